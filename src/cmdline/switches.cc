@@ -1,0 +1,133 @@
+#include "cmdline/cmdline.h"
+#include "config/config.h"
+#include "driver/driver.h"
+#include "platform/platform.h"
+
+namespace {
+
+ShortString<127> g_param;
+char g_leadChar = ' ';
+char g_switchLetter = ' ';
+
+void SetInsertionChar(StrView value) {
+  if (!IsDigit(value.data[0])) {
+    g_config.insertionChar = static_cast<uint8_t>(value.data[0]);
+    return;
+  }
+  uint32_t number = 0;
+  for (uint16_t i = 0; i < value.len; ++i) {
+    char c = value.data[i];
+    if (!IsDigit(c)) return;
+    number = number * 10 + static_cast<uint32_t>(c - '0');
+    if (number > 2147483647u) return;
+  }
+  g_config.insertionChar = static_cast<uint8_t>(number & 0xFF);
+}
+
+void ReportUsageError(const char* text) {
+  Report(MessageKind::Error, Sv(text));
+  g_run.mode = RunMode::ShowUsage;
+}
+
+void ApplySwitch(StrView value) {
+  char letter = g_switchLetter;
+  if (letter >= '1' && letter <= '9') {
+    g_run.specialExtensionGiven = true;
+    g_run.lookupExtension.Assign("/");
+    g_run.lookupExtension.AppendChar(letter);
+    return;
+  }
+  switch (letter) {
+    case '?':
+    case 'H':
+      g_run.mode = RunMode::ShowUsage;
+      break;
+    case 'B':
+      SetToggle(g_config.b, value);
+      if (FlagOn(g_config.b)) g_config.q = 1;
+      break;
+    case 'G':
+    case 'N':
+      SetToggle(g_config.g, value);
+      break;
+    case 'I':
+      if (value.len == 0)
+        ReportUsageError("Insertion character missing on /I switch");
+      else
+        SetInsertionChar(value);
+      break;
+    case 'O':
+    case 'M':
+      if (value.len == 0)
+        ReportUsageError("File name missing on /O or /M switch");
+      else if (letter == 'O')
+        g_run.outputOverride.Assign(value);
+      else
+        g_run.macroOverride.Assign(value);
+      break;
+    case 'P':
+      SetToggle(g_config.p, value);
+      break;
+    case 'Q':
+      SetToggle(g_config.q, value);
+      break;
+    case 'S':
+      g_run.mode = RunMode::ShowDefaults;
+      break;
+    case 'W':
+      SetToggle(g_config.w, value);
+      break;
+    default: {
+      ShortString<255> text;
+      text.Assign("Unrecognized command switch \"");
+      text.AppendChar(letter);
+      text.AppendChar('"');
+      Report(MessageKind::Error, text.View());
+      g_run.mode = RunMode::ShowUsage;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void NextParam() {
+  ParamStr(g_run.paramIndex, g_param.Ref());
+  g_leadChar = g_param.Empty() ? ' ' : g_param.At(0);
+  g_switchLetter = g_param.Length() < 2 ? ' ' : UpCase(g_param.At(1));
+}
+
+void SetToggle(uint8_t& flag, StrView value) {
+  if (value.len == 0 || value.data[0] == '+')
+    flag = 1;
+  else if (value.data[0] == '-')
+    flag = 0;
+  else
+    flag = FlagOn(flag) ? 0 : 1;
+}
+
+void ParseCommandLine() {
+  g_run.paramIndex = 1;
+  NextParam();
+  bool firstIsQuery = g_param.Length() == 1 && g_param.At(0) == '?';
+  g_run.mode = (ParamCount() >= 1 && !firstIsQuery) ? RunMode::Compile : RunMode::ShowUsage;
+
+  while ((g_leadChar == '/' || g_leadChar == '-') && g_run.mode != RunMode::ShowUsage) {
+    ShortString<79> value;
+    value.Assign(SubView(g_param.View(), 2, 255));
+    ApplySwitch(value.View());
+    ++g_run.paramIndex;
+    NextParam();
+  }
+  if (g_run.mode == RunMode::ShowUsage) return;
+
+  if (g_param.Empty()) {
+    if (g_run.mode == RunMode::ShowDefaults) {
+      g_run.fileName.Clear();
+    } else {
+      ReportUsageError("File name missing");
+    }
+    return;
+  }
+  ResolveSourceFile(g_param.View());
+}

@@ -1,0 +1,67 @@
+#include "driver/driver.h"
+
+#include "cmdline/cmdline.h"
+#include "commands/commands.h"
+#include "config/config.h"
+#include "config/work_files.h"
+#include "listing/listing.h"
+#include "platform/platform.h"
+#include "screens/screens.h"
+
+RunState g_run;
+
+void ResetState() {
+  g_run.specialExtensionGiven = false;
+  g_run.lookupExtension.Clear();
+  g_run.errorNumber.Clear();
+  g_run.sourceLine.Clear();
+  g_run.sourceColumn.Clear();
+  g_run.listingRow.Clear();
+  g_run.outputOverride.Clear();
+  g_run.macroOverride.Clear();
+  g_run.uniqueString.Clear();
+  g_run.leadInString.Clear();
+  g_run.exitCode = 0;
+  SetUpWorkFiles();
+}
+
+namespace {
+
+void CompileSequence() {
+  SetUpWorkFiles();
+  if (!g_run.specialExtensionGiven) g_run.lookupExtension.Assign(g_run.extension);
+  g_run.tableIndex = FindExtensionEntry(g_run.lookupExtension.View());
+  if (g_run.tableIndex == 0) {
+    ShortString<255> text;
+    text.Assign("No matching command line found for extension \"");
+    text.Append(g_run.lookupExtension);
+    text.AppendChar('"');
+    Report(MessageKind::Error, text.View());
+    return;
+  }
+  g_run.commandLine.Assign(Row(g_run.tableIndex).commandLine);
+  ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command);
+  RunCommandLine(g_run.commandLine.View());
+  if (NoErrorYet() && FlagOn(g_config.q)) BuildErrorMacros(g_run.tableIndex);
+}
+
+}  // namespace
+
+uint16_t Run() {
+  ResetState();
+  ParseCommandLine();
+  switch (g_run.mode) {
+    case RunMode::ShowUsage:
+      ShowUsage();
+      break;
+    case RunMode::ShowDefaults:
+      ShowDefaults();
+      break;
+    case RunMode::Compile:
+      if (NoErrorYet()) CompileSequence();
+      break;
+  }
+  return g_run.exitCode;
+}
+
+void ProgramEntry() { ExitProcess(static_cast<uint8_t>(Run())); }

@@ -1,0 +1,43 @@
+// Reading the error listing: error line recognition, the annotated copy and
+// the macro build.
+#ifndef ZODADUDI_LISTING_LISTING_H
+#define ZODADUDI_LISTING_LISTING_H
+
+#include <stdint.h>
+
+#include "config/config.h"
+#include "config/short_string.h"
+
+// Where the numbers of an error line stand. Positions are 1-based; an end
+// position is the first character after the digits.
+struct LineMatch {
+  ShortString<5> lineDigits;
+  uint16_t lineEnd = 0;
+  ShortString<3> columnDigits;
+  uint16_t columnEnd = 0;
+  bool hasColumn = false;
+};
+
+void UpperCaseInPlace(StrRef text);
+void SetUpMatchStrings(const ExtensionEntry& row);
+bool MatchLine(StrView line, LineMatch& match);
+
+// The shared scan over the upper-cased line of MatchLine.
+struct NumberScan {
+  StrView line;
+  uint16_t pos;  // 0 stands before the first character
+};
+bool ScanNumber(NumberScan& scan, uint8_t maxDigits, uint16_t maxSkip, bool colonStops,
+                StrRef digits);
+
+void OpenCopy();
+void CopyLineVerbatim(StrView line);
+// Gives the number of extra lines written in front of the line (0 or 1).
+uint16_t WriteAnnotatedLine(StrView line, const LineMatch& match, bool isFirstError);
+void KeepCopy();
+void DiscardCopy();
+
+void WriteMacroLines(const MacroTemplate& tmpl);
+void BuildErrorMacros(int16_t row);
+
+#endif

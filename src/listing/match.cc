@@ -1,0 +1,86 @@
+#include "commands/commands.h"
+#include "driver/driver.h"
+#include "listing/listing.h"
+
+void UpperCaseInPlace(StrRef text) {
+  uint8_t n = *text.len > text.cap ? text.cap : *text.len;
+  for (uint8_t i = 0; i < n; ++i) text.data[i] = UpCase(text.data[i]);
+}
+
+void SetUpMatchStrings(const ExtensionEntry& row) {
+  if (!row.uniqueString.Empty()) {
+    g_run.uniqueString.Assign(row.uniqueString);
+  } else {
+    g_run.uniqueString.Assign(g_run.name);
+    if (!g_run.extension.Empty()) {
+      g_run.uniqueString.AppendChar('.');
+      g_run.uniqueString.Append(g_run.extension);
+    }
+  }
+  if (!row.leadInString.Empty())
+    g_run.leadInString.Assign(row.leadInString);
+  else
+    g_run.leadInString.Assign(g_run.uniqueString);
+  ExpandPlaceholders(g_run.uniqueString.Ref(), ExpandFor::Text);
+  ExpandPlaceholders(g_run.leadInString.Ref(), ExpandFor::Text);
+  UpperCaseInPlace(g_run.uniqueString.Ref());
+  UpperCaseInPlace(g_run.leadInString.Ref());
+}
+
+namespace {
+
+struct Cursor {
+  NumberScan& scan;
+  uint16_t skip;
+  bool stop;
+  bool colonStops;
+  bool PastEnd() const { return scan.pos > scan.line.len; }
+  char Current() const { return scan.line.data[scan.pos - 1]; }
+  void Advance() {
+    ++scan.pos;
+    ++skip;
+    stop = colonStops && !PastEnd() && Current() == ':';
+  }
+};
+
+}  // namespace
+
+bool ScanNumber(NumberScan& scan, uint8_t maxDigits, uint16_t maxSkip, bool colonStops,
+                StrRef digits) {
+  *digits.len = 0;
+  Cursor cur{scan, 0, false, colonStops};
+  do {
+    cur.Advance();
+  } while (!(cur.PastEnd() || IsDigit(cur.Current()) || cur.stop || cur.skip > maxSkip));
+  if (cur.PastEnd() || cur.stop || cur.skip > maxSkip) return false;
+  uint16_t start = cur.scan.pos;
+  do {
+    cur.Advance();
+  } while (!cur.PastEnd() && IsDigit(cur.Current()));
+  uint16_t count = static_cast<uint16_t>(scan.pos - start);
+  if (count > maxDigits) return false;
+  StrAssign(digits, SubView(scan.line, static_cast<uint16_t>(start - 1), count));
+  return true;
+}
+
+bool MatchLine(StrView line, LineMatch& match) {
+  match.hasColumn = false;
+  match.lineDigits.Clear();
+  match.columnDigits.Clear();
+  if (line.len <= 1) return false;
+  ShortString<255> upper;
+  upper.Assign(line);
+  UpperCaseInPlace(upper.Ref());
+  if (StrFind(upper.View(), g_run.uniqueString.View()) < 0) return false;
+  int16_t at = StrFind(upper.View(), g_run.leadInString.View());
+  if (at < 0) return false;
+  NumberScan scan{upper.View(), static_cast<uint16_t>(at + g_run.leadInString.Length())};
+  if (!ScanNumber(scan, 5, 256, false, match.lineDigits.Ref())) return false;
+  match.lineEnd = scan.pos;
+  --scan.pos;
+  if (ScanNumber(scan, 3, 11, true, match.columnDigits.Ref())) {
+    match.hasColumn = true;
+    match.columnEnd = scan.pos;
+  }
+  return true;
+}

@@ -1,0 +1,126 @@
+#include "commands/commands.h"
+#include "config/config.h"
+#include "driver/driver.h"
+#include "listing/listing.h"
+#include "platform/platform.h"
+#include "platform/text_file.h"
+
+namespace {
+
+TextFile g_listing;
+TextFile g_macroSource;
+
+int16_t MaxErrors() {
+  const ShortString<255>& first = g_config.jumpToError.line1;
+  return (first.chars[0] == '@' && first.chars[1] == '$') ? 10 : 12;
+}
+
+void SetErrorValues(int32_t errorCount, int16_t maxErrors, const LineMatch& match,
+                    int32_t listingRow) {
+  g_run.errorNumber.Clear();
+  if (errorCount < 10)
+    g_run.errorNumber.AppendChar(static_cast<char>('0' + errorCount));
+  else if (maxErrors == 10)
+    g_run.errorNumber.AppendChar('0');
+  else
+    StrAppendDecimal(g_run.errorNumber.Ref(), static_cast<uint32_t>(errorCount));
+  g_run.sourceLine.Assign(match.lineDigits);
+  g_run.sourceColumn.Assign(match.columnDigits);
+  g_run.listingRow.Clear();
+  StrAppendDecimal(g_run.listingRow.Ref(), static_cast<uint32_t>(listingRow));
+}
+
+void OpenMacroSource() {
+  TextCreate(g_macroSource, g_config.tempFileName.View());
+  if (FlagOn(g_config.b)) WriteMacroLines(g_config.startup);
+  if (FlagOn(g_config.w)) {
+    WriteMacroLines(g_config.nextError);
+    WriteMacroLines(g_config.prevError);
+  }
+}
+
+void FinishWithMacros(bool stoppedByFailure) {
+  TextClose(g_macroSource);
+  TextClose(g_listing);
+  // An incomplete copy is dropped; the listing stays as the compiler left it.
+  if (stoppedByFailure)
+    DiscardCopy();
+  else
+    KeepCopy();
+  g_run.commandLine.Assign(g_config.qmacCommandLine);
+  ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command);
+  RunCommandLine(g_run.commandLine.View());
+  FileDelete(g_config.tempFileName.View());
+  if (!NoErrorYet()) return;
+  ConsoleLineEnd();
+  Report(MessageKind::Plain, Sv("Macro file created for QEdit"));
+  g_run.exitCode = 1;
+}
+
+void FinishWithoutErrors() {
+  TextClose(g_listing);
+  DiscardCopy();
+  TextFile empty;
+  TextCreate(empty, g_config.macroFileName.View());
+  TextClose(empty);
+  IoStatus();
+  g_run.exitCode = 0;
+}
+
+}  // namespace
+
+void WriteMacroLines(const MacroTemplate& tmpl) {
+  const ShortString<255>* lines[2] = {&tmpl.line1, &tmpl.line2};
+  for (const ShortString<255>* source : lines) {
+    ShortString<255> line;
+    line.Assign(*source);
+    ExpandPlaceholders(line.Ref(), ExpandFor::Text);
+    if (line.Empty()) continue;
+    TextWrite(g_macroSource, line.View());
+    TextLineEnd(g_macroSource);
+  }
+}
+
+void BuildErrorMacros(int16_t row) {
+  SetUpMatchStrings(Row(row));
+  TextOpenRead(g_listing, g_config.errorListingName.View());
+  bool mayRead = IoStatus() == 0;
+  OpenCopy();
+
+  // Wider than the 16-bit counters of old, so that long listings never wrap.
+  int32_t errorCount = 0;
+  int32_t listingRow = 0;
+  bool macroSourceOpen = false;
+  bool stoppedByFailure = false;
+  int16_t maxErrors = MaxErrors();
+  bool copyOn = FlagOn(g_config.w);
+
+  while (mayRead && !TextEof(g_listing) && (copyOn || errorCount < maxErrors)) {
+    ShortString<255> line;
+    TextReadLine(g_listing, line.Ref());
+    ++listingRow;
+    if (IoStatus() != 0) {
+      stoppedByFailure = true;
+      break;
+    }
+    LineMatch match;
+    if (!MatchLine(line.View(), match)) {
+      CopyLineVerbatim(line.View());
+      continue;
+    }
+    ++errorCount;
+    listingRow += WriteAnnotatedLine(line.View(), match, errorCount == 1);
+    if (errorCount > maxErrors) continue;
+    SetErrorValues(errorCount, maxErrors, match, listingRow);
+    if (!macroSourceOpen) {
+      macroSourceOpen = true;
+      OpenMacroSource();
+    }
+    WriteMacroLines(g_config.jumpToError);
+  }
+
+  if (macroSourceOpen)
+    FinishWithMacros(stoppedByFailure);
+  else
+    FinishWithoutErrors();
+}

@@ -1,0 +1,25 @@
+// Path rules of DOS as pure string functions, shared by the targets.
+#ifndef ZODADUDI_PLATFORM_DOS_PATH_H
+#define ZODADUDI_PLATFORM_DOS_PATH_H
+
+#include "config/short_string.h"
+
+// Joins root (a drive and colon, or empty), an absolute base directory and a
+// name relative to it (or absolute, when it starts with a separator), resolving
+// "." and ".." as text ("..' at the root stays there) and collapsing repeated
+// separators. Separators in the result are sep; letters are upper-cased when
+// upper is set.
+void NormalizePath(StrView root, StrView base, StrView name, char sep, bool upper, StrRef out);
+
+// The current directory of a drive, without the drive ("\SRC\SUB" or "SRC\SUB").
+typedef void (*CurrentDirOfDrive)(char drive, StrRef out);
+
+// DOS full-path expansion: drive and colon, absolute directory, upper case.
+void DosExpandPath(StrView name, char currentDrive, CurrentDirOfDrive currentDir, StrRef out);
+
+// Splits without expanding: directory up to and including the last separator
+// or colon, name up to its first dot, extension from that dot. Each part is
+// cut to the capacity of its string.
+void SplitPath(StrView path, StrRef dir, StrRef name, StrRef ext);
+
+#endif

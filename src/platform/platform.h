@@ -1,0 +1,67 @@
+// Operating-system services. One implementation per target is chosen at link
+// time: posix.cc, the DOS program, or the simulated DOS machine of the tests.
+#ifndef ZODADUDI_PLATFORM_PLATFORM_H
+#define ZODADUDI_PLATFORM_PLATFORM_H
+
+#include <stdint.h>
+
+#include "config/short_string.h"
+
+// Program parameters: the command tail split at runs of bytes <= 0x20.
+int16_t ParamCount();
+// Parameter 1..ParamCount(); empty beyond the count.
+void ParamStr(int16_t index, StrRef out);
+
+// Environment value, cut to the capacity of out (at most 255), or empty.
+void GetEnvVar(const char* name, StrRef out);
+
+// True for the bytes that separate directories ('\' on DOS; '/' too on POSIX).
+bool IsDirSeparator(char c);
+
+// Full-path expansion of a file name (drive, absolute directory, "." and ".."
+// resolved; upper-cased on DOS).
+void ExpandFullPath(StrView name, StrRef out);
+
+// Find-first with every attribute: 0 when an entry of any kind matches,
+// otherwise a DOS error code.
+uint16_t FindFirstAny(StrView name);
+
+// Runs a program with a command tail and waits for it. The path is cut to 79
+// characters and the tail to 126. Gives the DOS error code (0 started, 8 out
+// of memory, other values other failures).
+uint16_t ExecuteProgram(StrView path, StrView tail);
+// Break handling is given back around an execution and taken again after it.
+void HandBackVectors();
+void RetakeVectors();
+
+// Appends a placeholder value to a command line that is to be run or shown:
+// where the interpreter gives meaning to bytes of a value, the value is
+// written so that it stays one literal word.
+void AppendCommandValue(StrRef out, StrView value, bool isFileName);
+
+// Console output. A line end is the target's own (CR LF on DOS).
+void ConsoleWrite(StrView text);
+void ConsoleWriteChar(char c);
+void ConsoleLineEnd();
+// True when a keystroke waits; the key is not read.
+bool ConsoleInputStatus();
+// Discards every waiting key, then writes c straight to the console.
+void FlushKeyboardAndWrite(char c);
+
+[[noreturn]] void ExitProcess(uint8_t code);
+
+// Raw file handles, used by the text file layer. Names are as the program
+// holds them; each target maps them onto its file system.
+int16_t RawOpenRead(StrView name);  // handle, or -1
+int16_t RawCreate(StrView name);    // create or truncate; handle, or -1
+// Bytes read (0 at the end), or -1 on failure.
+int16_t RawRead(int16_t handle, char* buf, uint16_t count);
+// True when every byte was written.
+bool RawWrite(int16_t handle, const char* buf, uint16_t count);
+void RawClose(int16_t handle);
+void RawDelete(StrView name);
+void RawRename(StrView from, StrView to);
+// True where a line feed on its own ends a text line (the host's convention).
+bool LoneLineFeedEndsLine();
+
+#endif

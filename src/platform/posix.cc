@@ -1,0 +1,291 @@
+// The platform on Linux and other POSIX systems.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "platform/dos_path.h"
+#include "platform/platform.h"
+#include "platform/shell_quote.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> g_params;
+
+// Console output is buffered and written out before anything waits.
+char g_out[4096];
+size_t g_outFill = 0;
+
+void FlushConsole() {
+  size_t done = 0;
+  while (done < g_outFill) {
+    ssize_t n = write(STDOUT_FILENO, g_out + done, g_outFill - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // output errors are ignored
+    done += static_cast<size_t>(n);
+  }
+  g_outFill = 0;
+}
+
+// Terminal mode saved while the key pause has it in non-canonical mode.
+struct termios g_savedTermios;
+volatile sig_atomic_t g_termiosChanged = 0;
+
+void RestoreTerminal() {
+  if (g_termiosChanged) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTermios);
+    g_termiosChanged = 0;
+  }
+}
+
+void OnBreak(int) {
+  RestoreTerminal();
+  _exit(255);
+}
+
+void SetBreakHandling(void (*handler)(int)) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGQUIT, &sa, nullptr);
+}
+
+// Every name handed to the file system has its backslashes turned into '/'.
+std::string HostName(StrView name) {
+  std::string s(name.data, name.len);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+void SplitTail(const std::string& tail) {
+  size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && static_cast<unsigned char>(tail[i]) <= 0x20) ++i;
+    size_t start = i;
+    while (i < tail.size() && static_cast<unsigned char>(tail[i]) > 0x20) ++i;
+    if (i > start) g_params.push_back(tail.substr(start, i - start));
+  }
+}
+
+uint16_t DosErrorOf(int err) {
+  switch (err) {
+    case ENOMEM:
+    case EAGAIN:
+      return 8;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
+    case EACCES:
+    case EPERM:
+      return 5;
+    case ENOEXEC:
+      return 11;
+    default:
+      return 31;
+  }
+}
+
+}  // namespace
+
+int16_t ParamCount() {
+  return g_params.size() > 32767 ? 32767 : static_cast<int16_t>(g_params.size());
+}
+
+void ParamStr(int16_t index, StrRef out) {
+  *out.len = 0;
+  if (index < 1 || static_cast<size_t>(index) > g_params.size()) return;
+  const std::string& p = g_params[static_cast<size_t>(index - 1)];
+  StrAssign(out, StrView{p.data(), static_cast<uint16_t>(p.size() > 255 ? 255 : p.size())});
+}
+
+void GetEnvVar(const char* name, StrRef out) {
+  *out.len = 0;
+  const char* v = getenv(name);
+  if (v == nullptr) return;
+  size_t n = strlen(v);
+  StrAssign(out, StrView{v, static_cast<uint16_t>(n > 255 ? 255 : n)});
+}
+
+bool IsDirSeparator(char c) { return c == '/' || c == '\\'; }
+
+void ExpandFullPath(StrView name, StrRef out) {
+  std::string cwd;
+  if (name.len == 0 || !IsDirSeparator(name.data[0])) {
+    std::vector<char> buf(4096);
+    while (getcwd(buf.data(), buf.size()) == nullptr && errno == ERANGE) buf.resize(buf.size() * 2);
+    cwd = buf.data();
+  }
+  if (cwd.size() > 255) cwd.resize(255);
+  NormalizePath(StrView{"", 0}, StrView{cwd.data(), static_cast<uint16_t>(cwd.size())}, name,
+                '/', false, out);
+}
+
+uint16_t FindFirstAny(StrView name) {
+  struct stat st;
+  if (lstat(HostName(name).c_str(), &st) == 0) return 0;
+  return errno == ENOTDIR ? 3 : 2;
+}
+
+uint16_t ExecuteProgram(StrView path, StrView tail) {
+  FlushConsole();
+  std::string interpreter = HostName(SubView(path, 0, 79));
+  if (interpreter.empty()) return 2;
+  std::string rest(tail.data, tail.len > 126 ? 126 : tail.len);
+  std::vector<std::string> args{interpreter};
+  if (rest.size() >= 2 && rest[0] == '/' && (rest[1] == 'C' || rest[1] == 'c')) {
+    args.push_back("-c");
+    args.push_back(rest.substr(2));
+  } else if (!rest.empty()) {
+    args.push_back(rest);
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+
+  // The child gets the default break handling, as system() gives it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid;
+  int err = posix_spawn(&pid, interpreter.c_str(), nullptr, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  if (err != 0) return DosErrorOf(err);
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return 0;
+}
+
+void HandBackVectors() { SetBreakHandling(SIG_IGN); }
+void RetakeVectors() { SetBreakHandling(OnBreak); }
+
+void AppendCommandValue(StrRef out, StrView value, bool isFileName) {
+  AppendShellValue(out, value, isFileName);
+}
+
+void ConsoleWrite(StrView text) {
+  for (uint16_t i = 0; i < text.len; ++i) ConsoleWriteChar(text.data[i]);
+}
+
+void ConsoleWriteChar(char c) {
+  if (g_outFill == sizeof g_out) FlushConsole();
+  g_out[g_outFill++] = c;
+}
+
+void ConsoleLineEnd() { ConsoleWriteChar('\n'); }
+
+bool ConsoleInputStatus() {
+  FlushConsole();
+  if (isatty(STDIN_FILENO)) {
+    if (!g_termiosChanged && tcgetattr(STDIN_FILENO, &g_savedTermios) == 0) {
+      struct termios raw = g_savedTermios;
+      raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      g_termiosChanged = 1;
+      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+  }
+  // Blocks until a key (or the end of the input) arrives; a closed or ended
+  // stdin answers at once, since no key can ever come.
+  struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
+  while (poll(&pfd, 1, -1) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+void FlushKeyboardAndWrite(char c) {
+  if (isatty(STDIN_FILENO)) {
+    tcflush(STDIN_FILENO, TCIFLUSH);
+  } else {
+    int flags = fcntl(STDIN_FILENO, F_GETFL);
+    if (flags >= 0) {
+      fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
+      char buf[4096];
+      while (read(STDIN_FILENO, buf, sizeof buf) > 0) {
+      }
+      fcntl(STDIN_FILENO, F_SETFL, flags);
+    }
+  }
+  RestoreTerminal();
+  ConsoleWriteChar(c);
+  FlushConsole();
+}
+
+void ExitProcess(uint8_t code) {
+  FlushConsole();
+  RestoreTerminal();
+  exit(code);
+}
+
+int16_t RawOpenRead(StrView name) {
+  int fd = open(HostName(name).c_str(), O_RDONLY | O_CLOEXEC);
+  return fd < 0 || fd > 32767 ? -1 : static_cast<int16_t>(fd);
+}
+
+int16_t RawCreate(StrView name) {
+  int fd = open(HostName(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return fd < 0 || fd > 32767 ? -1 : static_cast<int16_t>(fd);
+}
+
+int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
+  if (count > 32767) count = 32767;
+  for (;;) {
+    ssize_t n = read(handle, buf, count);
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? -1 : static_cast<int16_t>(n);
+  }
+}
+
+bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = write(handle, buf + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void RawClose(int16_t handle) { close(handle); }
+void RawDelete(StrView name) { unlink(HostName(name).c_str()); }
+void RawRename(StrView from, StrView to) {
+  rename(HostName(from).c_str(), HostName(to).c_str());
+}
+
+bool LoneLineFeedEndsLine() { return true; }
+
+int main(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  SplitTail(tail);
+  RetakeVectors();
+  ProgramEntry();
+}

@@ -1,0 +1,12 @@
+// Writing a value into a POSIX shell command line so that it stays one
+// literal word.
+#ifndef ZODADUDI_PLATFORM_SHELL_QUOTE_H
+#define ZODADUDI_PLATFORM_SHELL_QUOTE_H
+
+#include "config/short_string.h"
+
+// File-name values get every '\' turned into '/'. A value holding a byte the
+// shell could act on is put in single quotes, an inner quote as '"'"'.
+void AppendShellValue(StrRef out, StrView value, bool isFileName);
+
+#endif

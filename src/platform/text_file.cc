@@ -1,0 +1,147 @@
+#include "platform/text_file.h"
+
+#include "platform/platform.h"
+
+namespace {
+
+const char kCtrlZ = 0x1A;
+const char kCr = 0x0D;
+const char kLf = 0x0A;
+
+// DOS error codes kept in the latch.
+const uint16_t kErrFileNotFound = 2;
+const uint16_t kErrWriteFault = 29;
+const uint16_t kErrReadFault = 30;
+const uint16_t kErrNotOpen = 103;
+
+uint16_t g_ioStatus = 0;
+
+void Latch(uint16_t code) {
+  if (g_ioStatus == 0) g_ioStatus = code;
+}
+
+// Makes a byte available in the buffer; false at the end or on a failure.
+bool Fill(TextFile& f) {
+  if (f.pos < f.fill) return true;
+  if (f.textEnded) return false;
+  int16_t n = RawRead(f.handle, f.buf, kTextBufferSize);
+  if (n < 0) {
+    Latch(kErrReadFault);
+    return false;
+  }
+  f.pos = 0;
+  f.fill = static_cast<uint16_t>(n);
+  if (n == 0) {
+    f.textEnded = true;
+    return false;
+  }
+  return true;
+}
+
+// The next byte, or -1 at the end of the text (physical end or Ctrl-Z).
+int16_t Peek(TextFile& f) {
+  if (!Fill(f)) return -1;
+  char c = f.buf[f.pos];
+  if (c == kCtrlZ) {
+    f.textEnded = true;
+    f.pos = f.fill;
+    return -1;
+  }
+  return static_cast<uint8_t>(c);
+}
+
+void FlushOut(TextFile& f) {
+  if (f.fill == 0) return;
+  if (!RawWrite(f.handle, f.buf, f.fill)) {
+    f.lostOutput = true;
+    Latch(kErrWriteFault);
+  }
+  f.fill = 0;
+}
+
+bool Usable(const TextFile& f, bool writing) {
+  if (g_ioStatus != 0) return false;
+  if (f.handle < 0 || f.writing != writing) {
+    Latch(kErrNotOpen);
+    return false;
+  }
+  return true;
+}
+
+void Open(TextFile& f, StrView name, bool writing) {
+  if (g_ioStatus != 0) return;
+  if (f.handle >= 0) TextClose(f);
+  f.writing = writing;
+  f.textEnded = false;
+  f.lostOutput = false;
+  f.pos = 0;
+  f.fill = 0;
+  f.handle = writing ? RawCreate(name) : RawOpenRead(name);
+  if (f.handle < 0) Latch(kErrFileNotFound);
+}
+
+}  // namespace
+
+void TextOpenRead(TextFile& f, StrView name) { Open(f, name, false); }
+void TextCreate(TextFile& f, StrView name) { Open(f, name, true); }
+
+void TextReadLine(TextFile& f, StrRef out) {
+  *out.len = 0;
+  if (!Usable(f, false)) return;
+  bool lfEnds = LoneLineFeedEndsLine();
+  uint16_t kept = 0;
+  for (;;) {
+    int16_t c = Peek(f);
+    if (c < 0) break;
+    ++f.pos;
+    if (c == kCr) {
+      if (Peek(f) == kLf) ++f.pos;
+      break;
+    }
+    if (c == kLf && lfEnds) break;
+    if (kept < 255) {
+      StrAppendChar(out, static_cast<char>(c));
+      ++kept;
+    }
+  }
+}
+
+bool TextEof(TextFile& f) {
+  if (!Usable(f, false)) return false;
+  return Peek(f) < 0 && g_ioStatus == 0;
+}
+
+void TextWrite(TextFile& f, StrView text) {
+  if (!Usable(f, true)) return;
+  for (uint16_t i = 0; i < text.len; ++i) {
+    if (f.fill == kTextBufferSize) {
+      FlushOut(f);
+      if (g_ioStatus != 0) return;
+    }
+    f.buf[f.fill++] = text.data[i];
+  }
+}
+
+void TextWriteChar(TextFile& f, char c) { TextWrite(f, StrView{&c, 1}); }
+
+void TextLineEnd(TextFile& f) { TextWrite(f, StrView{"\r\n", 2}); }
+
+bool TextClose(TextFile& f) {
+  if (f.handle < 0) return !f.lostOutput;
+  if (f.writing && !f.lostOutput && f.fill > 0) {
+    if (!RawWrite(f.handle, f.buf, f.fill)) f.lostOutput = true;
+  }
+  f.fill = 0;
+  RawClose(f.handle);
+  f.handle = -1;
+  return !f.lostOutput;
+}
+
+void FileDelete(StrView name) { RawDelete(name); }
+void FileRename(StrView from, StrView to) { RawRename(from, to); }
+
+uint16_t IoStatus() {
+  uint16_t s = g_ioStatus;
+  g_ioStatus = 0;
+  return s;
+}

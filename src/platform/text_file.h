@@ -1,0 +1,40 @@
+// Buffered text files over the raw handles of the target.
+//
+// A failure is latched: until the next IoStatus() call every file operation
+// does nothing, a read gives empty text and TextEof answers false.
+#ifndef ZODADUDI_PLATFORM_TEXT_FILE_H
+#define ZODADUDI_PLATFORM_TEXT_FILE_H
+
+#include <stdint.h>
+
+#include "config/short_string.h"
+
+const uint16_t kTextBufferSize = 512;
+
+struct TextFile {
+  int16_t handle = -1;
+  bool writing = false;
+  bool textEnded = false;  // a Ctrl-Z or the physical end was met
+  bool lostOutput = false; // some buffered output never reached the file
+  uint16_t pos = 0;
+  uint16_t fill = 0;
+  char buf[kTextBufferSize] = {};
+};
+
+void TextOpenRead(TextFile& f, StrView name);
+void TextCreate(TextFile& f, StrView name);
+// Reads one line into out (at most 255 characters; the rest is skipped).
+void TextReadLine(TextFile& f, StrRef out);
+bool TextEof(TextFile& f);
+void TextWrite(TextFile& f, StrView text);
+void TextWriteChar(TextFile& f, char c);
+void TextLineEnd(TextFile& f);
+// Closes the file; false when buffered output could not be written out.
+bool TextClose(TextFile& f);
+void FileDelete(StrView name);
+void FileRename(StrView from, StrView to);
+
+// The latched status: 0 when nothing failed since the last call. Clears it.
+uint16_t IoStatus();
+
+#endif

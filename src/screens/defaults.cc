@@ -1,0 +1,95 @@
+#include "commands/commands.h"
+#include "config/config.h"
+#include "driver/driver.h"
+#include "platform/platform.h"
+#include "screens/screens.h"
+
+namespace {
+
+const char kRuleChar = static_cast<char>(0xC4);
+
+void Write(const char* text) { ConsoleWrite(Sv(text)); }
+
+void Repeat(char c, uint8_t count) {
+  for (uint8_t i = 0; i < count; ++i) ConsoleWriteChar(c);
+}
+
+void NameLine(const char* head, const ShortString<79>& name) {
+  Write(head);
+  ConsoleWrite(name.View());
+  ConsoleLineEnd();
+}
+
+void ShowRow(ExtensionEntry& row) {
+  ShortString<127> command;
+  command.Assign(row.commandLine);
+  if (!g_run.fileName.Empty()) ExpandPlaceholders(command.Ref(), ExpandFor::Command);
+  Write("   ");
+  Repeat(' ', row.extension.Length() < 3 ? static_cast<uint8_t>(3 - row.extension.Length()) : 0);
+  ConsoleWrite(row.extension.View());
+  Write("      ");
+  ConsoleWrite(command.View());
+  ConsoleLineEnd();
+  if (row.uniqueString.Empty()) return;
+  Repeat(' ', 12);
+  Write("Unique string: \"");
+  ConsoleWrite(row.uniqueString.View());
+  Write("\"   ");
+  if (!row.leadInString.Empty()) {
+    Write("Lead-in string: \"");
+    ConsoleWrite(row.leadInString.View());
+    Write("\"");
+  }
+  ConsoleLineEnd();
+}
+
+}  // namespace
+
+void ShowMacro(const char* title, MacroTemplate& tmpl) {
+  Write(title);
+  Write(" macro:  ");
+  if (!tmpl.line2.Empty())
+    StrDelete(tmpl.line1.Ref(), static_cast<uint16_t>(tmpl.line1.Length() - 1), 1);
+  ConsoleWrite(tmpl.line1.View());
+  if (!tmpl.line2.Empty()) ConsoleWrite(tmpl.line2.View());
+  ConsoleLineEnd();
+  ConsoleLineEnd();
+}
+
+void ShowDefaults() {
+  Write("ZODADUDI Defaults:");
+  ConsoleLineEnd();
+  ConsoleLineEnd();
+  Write("Extension   Command Line");
+  ConsoleLineEnd();
+  Repeat(kRuleChar, 9);
+  Write("   ");
+  Repeat(kRuleChar, 64);
+  ConsoleLineEnd();
+
+  for (int16_t i = 1; i <= RowCount(); ++i) ShowRow(Row(i));
+
+  if (!FlagOn(g_config.q)) {
+    ConsoleLineEnd();
+    Write("QEdit macro creation is disabled");
+    ConsoleLineEnd();
+    return;
+  }
+  PauseForKey();
+  NameLine("Error file: ", g_config.errorListingName);
+  NameLine("Temp  file: ", g_config.tempFileName);
+  NameLine("Macro file: ", g_config.macroFileName);
+  ConsoleLineEnd();
+
+  if (FlagOn(g_config.b)) ShowMacro("Startup", g_config.startup);
+  ShowMacro("Jump to error", g_config.jumpToError);
+  if (FlagOn(g_config.w)) {
+    ShowMacro("Next error", g_config.nextError);
+    ShowMacro("Prev error", g_config.prevError);
+  }
+  g_run.commandLine.Assign(g_config.qmacCommandLine);
+  ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command);
+  Write("QMAC command line: ");
+  ConsoleWrite(g_run.commandLine.View());
+  ConsoleLineEnd();
+}

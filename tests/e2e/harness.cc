@@ -1,0 +1,171 @@
+#include "e2e/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace e2e {
+
+std::string ProgramPath() { return ZODADUDI_PROGRAM; }
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/zodadudi-testXXXXXX";
+  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
+  path_ = tmpl;
+  mkdir(Bin().c_str(), 0755);
+}
+
+TempDir::~TempDir() {
+  std::string cmd = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+  if (system(cmd.c_str()) != 0) {
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void WriteScript(const std::string& path, const std::string& body) {
+  WriteFile(path, "#!/bin/sh\n" + body);
+  chmod(path.c_str(), 0755);
+}
+
+std::string CopyProgram(const TempDir& dir) {
+  std::string copy = dir / "zodadudi-copy";
+  WriteFile(copy, ReadFile(ProgramPath()));
+  chmod(copy.c_str(), 0755);
+  return copy;
+}
+
+long FindBlock(const std::string& image) {
+  std::string marker = Field("**TEV 2.08** PATCH AREA>");
+  size_t at = image.find(marker);
+  if (at == std::string::npos || image.find(marker, at + 1) != std::string::npos) return -1;
+  return static_cast<long>(at);
+}
+
+void PatchFile(const std::string& path, long offset, const std::string& bytes) {
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(offset);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot patch " + path);
+}
+
+std::string Field(const std::string& text) {
+  return std::string(1, static_cast<char>(text.size())) + text;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+namespace {
+
+std::vector<std::string> BuildEnv(const Options& o) {
+  std::map<std::string, std::string> env;
+  env["PATH"] = (o.cwd.empty() ? std::string() : o.cwd + "/bin:") + "/usr/bin:/bin";
+  env["COMSPEC"] = "/bin/sh";
+  for (const auto& kv : o.env) {
+    if (kv.second == kUnset)
+      env.erase(kv.first);
+    else
+      env[kv.first] = kv.second;
+  }
+  std::vector<std::string> out;
+  for (const auto& kv : env) out.push_back(kv.first + "=" + kv.second);
+  return out;
+}
+
+void Drain(int fd, std::string& into, bool& open) {
+  char buf[65536];
+  ssize_t n = read(fd, buf, sizeof buf);
+  if (n > 0)
+    into.append(buf, static_cast<size_t>(n));
+  else if (n == 0 || errno != EINTR)
+    open = false;
+}
+
+}  // namespace
+
+Result Invoke(const Options& o) {
+  std::vector<std::string> env = BuildEnv(o);
+  std::string program = o.program.empty() ? ProgramPath() : o.program;
+  std::vector<std::string> args = {program};
+  args.insert(args.end(), o.args.begin(), o.args.end());
+
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe");
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(120);
+    int in = open(o.stdinFile.empty() ? "/dev/null" : o.stdinFile.c_str(), O_RDONLY);
+    dup2(in, 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    setpgid(0, 0);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(121);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  Result r;
+  bool outOpen = true, errOpen = true;
+  time_t deadline = time(nullptr) + o.timeoutSeconds;
+  bool timedOut = false;
+  while (outOpen || errOpen) {
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int ready = poll(fds, 2, 200);
+    if (ready > 0) {
+      if (outOpen && (fds[0].revents & (POLLIN | POLLHUP))) Drain(outPipe[0], r.out, outOpen);
+      if (errOpen && (fds[1].revents & (POLLIN | POLLHUP))) Drain(errPipe[0], r.err, errOpen);
+    }
+    if (time(nullptr) > deadline) {
+      timedOut = true;
+      kill(-pid, SIGKILL);
+      break;
+    }
+  }
+  close(outPipe[0]);
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!timedOut && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  return r;
+}
+
+}  // namespace e2e

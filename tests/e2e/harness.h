@@ -1,0 +1,66 @@
+// Running the built program as a user does: a temp folder, an environment of
+// our choosing, stdin from a file or /dev/null, exact bytes of the output.
+#ifndef ZODADUDI_TESTS_E2E_HARNESS_H
+#define ZODADUDI_TESTS_E2E_HARNESS_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+const char* const kUnset = "\x01unset";
+
+struct Options {
+  std::vector<std::string> args;
+  std::string cwd;
+  // Added to a base of PATH (the folder's bin first) and COMSPEC=/bin/sh;
+  // kUnset removes a variable.
+  std::map<std::string, std::string> env;
+  std::string program;     // default: the built zodadudi
+  std::string stdinFile;   // default: /dev/null
+  int timeoutSeconds = 60;
+};
+
+struct Result {
+  int exitCode = -1;  // -1: killed by a signal or the timeout
+  std::string out;
+  std::string err;
+};
+
+Result Invoke(const Options& options);
+
+// A fresh folder whose path holds no dot, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // The folder's bin, first on PATH: stand-in programs go there.
+  std::string Bin() const { return path_ + "/bin"; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+// Writes an executable /bin/sh script.
+void WriteScript(const std::string& path, const std::string& body);
+std::string ProgramPath();
+// A copy of the built program whose configuration block can be patched.
+std::string CopyProgram(const TempDir& dir);
+// Offset of the configuration block in a program file (the start marker's
+// length byte), or -1 when the marker is not there exactly once.
+long FindBlock(const std::string& image);
+void PatchFile(const std::string& path, long offset, const std::string& bytes);
+// A string field as stored: length byte, then the text.
+std::string Field(const std::string& text);
+
+std::string Lines(const std::vector<std::string>& lines);  // each ended by LF
+
+}  // namespace e2e
+
+#endif

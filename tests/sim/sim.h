@@ -1,0 +1,55 @@
+// A simulated DOS machine for the core's tests: drives with a current
+// directory each, files in memory, an environment, a keyboard queue, captured
+// console output and an execution hook.
+#ifndef ZODADUDI_TESTS_SIM_SIM_H
+#define ZODADUDI_TESTS_SIM_SIM_H
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/short_string.h"
+
+namespace sim {
+
+struct Execution {
+  std::string path;
+  std::string tail;
+};
+
+struct Machine {
+  std::string commandTail;
+  std::map<std::string, std::string> env;
+  char currentDrive = 'C';
+  std::map<char, std::string> currentDir;     // without the drive: "\SRC"
+  std::map<std::string, std::string> files;   // full upper-case path -> bytes
+  std::set<std::string> directories;          // full upper-case paths
+  std::set<std::string> failCreate;           // creating these fails
+  std::set<std::string> failWrite;            // writing to these fails
+  std::vector<std::string> findFirstCalls;    // names searched, as given
+  std::function<uint16_t(const Execution&)> onExecute;
+  std::vector<Execution> executions;
+  std::deque<char> keys;
+  bool waitedWithoutKey = false;
+  std::string console;
+};
+
+Machine& M();
+// A fresh machine in C:\SRC, the shipped block and a reset run state.
+void Reset();
+// The full name the simulated file system uses for name.
+std::string FullName(const std::string& name);
+
+std::string S(StrView v);
+template <typename T>
+std::string S(const T& shortString) {
+  return S(shortString.View());
+}
+
+}  // namespace sim
+
+#endif

@@ -1,0 +1,185 @@
+#include <cstdlib>
+#include <stdexcept>
+
+#include "config/config.h"
+#include "driver/driver.h"
+#include "platform/dos_path.h"
+#include "platform/platform.h"
+#include "sim/sim.h"
+
+namespace sim {
+namespace {
+
+Machine g_machine;
+const ConfigBlock kShipped = g_config;
+
+struct Handle {
+  std::string name;
+  size_t pos = 0;
+  bool open = false;
+};
+std::vector<Handle> g_handles;
+
+void CurrentDir(char drive, StrRef out) {
+  std::string d = g_machine.currentDir.count(drive) ? g_machine.currentDir[drive] : "\\";
+  StrAssign(out, StrView{d.data(), static_cast<uint16_t>(d.size())});
+}
+
+int16_t NewHandle(const std::string& name) {
+  g_handles.push_back(Handle{name, 0, true});
+  return static_cast<int16_t>(g_handles.size() + 4);
+}
+
+Handle* Get(int16_t h) {
+  size_t i = static_cast<size_t>(h - 5);
+  if (h < 5 || i >= g_handles.size() || !g_handles[i].open) return nullptr;
+  return &g_handles[i];
+}
+
+}  // namespace
+
+Machine& M() { return g_machine; }
+
+void Reset() {
+  g_machine = Machine{};
+  g_machine.currentDir['C'] = "\\SRC";
+  g_machine.directories.insert("C:\\SRC");
+  g_handles.clear();
+  g_config = kShipped;
+  g_run = RunState{};
+}
+
+std::string FullName(const std::string& name) {
+  ShortString<255> out;
+  DosExpandPath(StrView{name.data(), static_cast<uint16_t>(name.size())}, g_machine.currentDrive,
+                CurrentDir, out.Ref());
+  return S(out);
+}
+
+std::string S(StrView v) { return std::string(v.data, v.len); }
+
+}  // namespace sim
+
+using sim::g_machine;
+
+int16_t ParamCount() {
+  int16_t n = 0;
+  const std::string& t = g_machine.commandTail;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (static_cast<unsigned char>(t[i]) > 0x20 &&
+        (i == 0 || static_cast<unsigned char>(t[i - 1]) <= 0x20))
+      ++n;
+  return n;
+}
+
+void ParamStr(int16_t index, StrRef out) {
+  *out.len = 0;
+  const std::string& t = g_machine.commandTail;
+  int16_t n = 0;
+  size_t i = 0;
+  while (i < t.size()) {
+    while (i < t.size() && static_cast<unsigned char>(t[i]) <= 0x20) ++i;
+    size_t start = i;
+    while (i < t.size() && static_cast<unsigned char>(t[i]) > 0x20) ++i;
+    if (i > start && ++n == index) {
+      StrAssign(out, StrView{t.data() + start, static_cast<uint16_t>(i - start)});
+      return;
+    }
+  }
+}
+
+void GetEnvVar(const char* name, StrRef out) {
+  *out.len = 0;
+  auto it = g_machine.env.find(name);
+  if (it == g_machine.env.end()) return;
+  const std::string& v = it->second;
+  StrAssign(out, StrView{v.data(), static_cast<uint16_t>(v.size() > 255 ? 255 : v.size())});
+}
+
+bool IsDirSeparator(char c) { return c == '\\'; }
+
+void ExpandFullPath(StrView name, StrRef out) {
+  std::string full = sim::FullName(sim::S(name));
+  StrAssign(out, StrView{full.data(), static_cast<uint16_t>(full.size())});
+}
+
+uint16_t FindFirstAny(StrView name) {
+  g_machine.findFirstCalls.push_back(sim::S(name));
+  std::string full = sim::FullName(sim::S(name));
+  return (g_machine.files.count(full) || g_machine.directories.count(full)) ? 0 : 2;
+}
+
+uint16_t ExecuteProgram(StrView path, StrView tail) {
+  sim::Execution e{sim::S(SubView(path, 0, 79)), sim::S(SubView(tail, 0, 126))};
+  g_machine.executions.push_back(e);
+  if (e.path.empty()) return 2;
+  return g_machine.onExecute ? g_machine.onExecute(e) : 0;
+}
+
+void HandBackVectors() {}
+void RetakeVectors() {}
+
+void AppendCommandValue(StrRef out, StrView value, bool) { StrAppend(out, value); }
+
+void ConsoleWrite(StrView text) { g_machine.console += sim::S(text); }
+void ConsoleWriteChar(char c) { g_machine.console += c; }
+void ConsoleLineEnd() { g_machine.console += "\r\n"; }
+
+bool ConsoleInputStatus() {
+  // An empty queue would wait forever on a real machine; note it and go on.
+  if (g_machine.keys.empty()) g_machine.waitedWithoutKey = true;
+  return true;
+}
+
+void FlushKeyboardAndWrite(char c) {
+  g_machine.keys.clear();
+  g_machine.console += c;
+}
+
+void ExitProcess(uint8_t code) { std::exit(code); }
+
+int16_t RawOpenRead(StrView name) {
+  std::string full = sim::FullName(sim::S(name));
+  if (!g_machine.files.count(full)) return -1;
+  return sim::NewHandle(full);
+}
+
+int16_t RawCreate(StrView name) {
+  std::string full = sim::FullName(sim::S(name));
+  if (g_machine.failCreate.count(full)) return -1;
+  g_machine.files[full].clear();
+  return sim::NewHandle(full);
+}
+
+int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
+  sim::Handle* h = sim::Get(handle);
+  if (h == nullptr || !g_machine.files.count(h->name)) return -1;
+  const std::string& data = g_machine.files[h->name];
+  size_t n = std::min<size_t>(count, data.size() - std::min(h->pos, data.size()));
+  data.copy(buf, n, h->pos);
+  h->pos += n;
+  return static_cast<int16_t>(n);
+}
+
+bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
+  sim::Handle* h = sim::Get(handle);
+  if (h == nullptr || g_machine.failWrite.count(h->name)) return false;
+  g_machine.files[h->name].append(buf, count);
+  return true;
+}
+
+void RawClose(int16_t handle) {
+  if (sim::Handle* h = sim::Get(handle)) h->open = false;
+}
+
+void RawDelete(StrView name) { g_machine.files.erase(sim::FullName(sim::S(name))); }
+
+void RawRename(StrView from, StrView to) {
+  std::string a = sim::FullName(sim::S(from)), b = sim::FullName(sim::S(to));
+  auto it = g_machine.files.find(a);
+  if (it == g_machine.files.end() || g_machine.files.count(b)) return;
+  g_machine.files[b] = it->second;
+  g_machine.files.erase(a);
+}
+
+bool LoneLineFeedEndsLine() { return false; }

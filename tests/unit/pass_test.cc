@@ -1,0 +1,122 @@
+// Whole compile runs on the simulated DOS machine, with DOS names.
+#include <gtest/gtest.h>
+
+#include "config/config.h"
+#include "driver/driver.h"
+#include "sim/sim.h"
+
+namespace {
+
+const char* kListingName = "C:\\SRC\\ERRORS.LST";
+
+class Pass : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::Reset();
+    sim::M().env["COMSPEC"] = "C:\\COMMAND.COM";
+    sim::M().files["C:\\SRC\\FOO.PAS"] = "program foo;";
+    sim::M().onExecute = [this](const sim::Execution& e) -> uint16_t {
+      if (e.tail.rfind("/Ctpc", 0) == 0) sim::M().files[kListingName] = listing;
+      if (e.tail.rfind("/CQMAC", 0) == 0) macroSource = sim::M().files["C:\\SRC\\$TEV$.TMP"];
+      return 0;
+    };
+  }
+  uint16_t RunWith(const char* tail) {
+    sim::M().commandTail = tail;
+    return ::Run();
+  }
+  std::string listing;
+  std::string macroSource;
+};
+
+}  // namespace
+
+TEST_F(Pass, FirstErrorInRowThreeOfTheListing) {
+  listing = "Turbo Pascal\r\n\r\nFOO.PAS(12): Error 3: Unknown identifier.\r\n";
+  EXPECT_EQ(RunWith("FOO"), 1);
+  std::string y = "\xFF";
+  std::string expected =
+      "250 MacroBegin OneWindow EditFile \"C:\\SRC\\FOO.PAS\" Return HorizontalWindow EditFile "
+      "\".\\ERRORS.LST\" Return &\r\n"
+      "BegLine GotoLine \"3\" Return MakeCtrOfScreen PrevWindow BegLine GotoLine \"12\" Return "
+      "GotoColumn \"\" Return MakeCtrOfScreen\r\n"
+      "#f10 MacroBegin NextWindow EndLine Find \"FOO.PAS\" Return \"I\" Return BegLine Find \"" + y +
+      "\" Return \"I\" Return &\r\n"
+      "CursorRight MarkWord Copy PrevWindow GotoLine Paste Return NextWindow RepeatFind "
+      "CursorRight MarkWord Copy BegLine MakeCtrOfScreen PrevWindow GotoColumn Paste Return "
+      "MakeCtrOfScreen\r\n"
+      "#f9  MacroBegin NextWindow BegLine Find \"FOO.PAS\" Return \"IB\" Return BegLine Find \"" + y +
+      "\" Return \"I\" Return &\r\n"
+      "CursorRight MarkWord Copy PrevWindow GotoLine Paste Return NextWindow RepeatFind "
+      "CursorRight MarkWord Copy BegLine MakeCtrOfScreen PrevWindow GotoColumn Paste Return "
+      "MakeCtrOfScreen\r\n"
+      "@1 MacroBegin NextWindow BegLine GotoLine \"3\" Return MakeCtrOfScreen PrevWindow BegLine "
+      "GotoLine \"12\" Return GotoColumn \"\" Return MakeCtrOfScreen\r\n";
+  EXPECT_EQ(macroSource, expected);
+  EXPECT_EQ(sim::M().files[kListingName],
+            "Turbo Pascal\r\n\r\nFOO.PAS(" + y + "12): Error 3: Unknown identifier." +
+                std::string(38, ' ') + y + "1\r\n");
+  EXPECT_EQ(sim::M().executions.at(1).tail, "/CQMAC .\\ERRORS.MAC $TEV$.TMP B N");
+  EXPECT_FALSE(sim::M().files.count("C:\\SRC\\$TEV$.TMP"));
+  EXPECT_FALSE(sim::M().files.count("C:\\SRC\\ERRORS.$$$"));
+  EXPECT_EQ(sim::M().console,
+            "tpc /q    C:\\SRC\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n"
+            "QMAC .\\ERRORS.MAC $TEV$.TMP B N\r\n\r\n"
+            "\r\nZODADUDI:  Macro file created for QEdit\r\n");
+}
+
+TEST_F(Pass, NoErrorLineLeavesAnEmptyMacroFile) {
+  listing = "No errors\r\n";
+  sim::M().files["C:\\SRC\\ERRORS.MAC"] = "old macros";
+  EXPECT_EQ(RunWith("FOO.PAS"), 0);
+  EXPECT_EQ(sim::M().files["C:\\SRC\\ERRORS.MAC"], "");
+  EXPECT_EQ(sim::M().files[kListingName], listing);
+  EXPECT_FALSE(sim::M().files.count("C:\\SRC\\ERRORS.$$$"));
+  EXPECT_EQ(sim::M().executions.size(), 1u);
+}
+
+TEST_F(Pass, CopyThatCannotBeCreated) {
+  listing = "FOO.PAS(1): x\r\n";
+  sim::M().failCreate.insert("C:\\SRC\\ERRORS.$$$");
+  EXPECT_EQ(RunWith("FOO.PAS"), 0);
+  EXPECT_EQ(sim::M().files["C:\\SRC\\ERRORS.MAC"], "");
+  EXPECT_EQ(sim::M().files[kListingName], listing);
+}
+
+TEST_F(Pass, MacroSourceThatCannotBeCreatedStillRunsQmac) {
+  listing = "FOO.PAS(1): x\r\nFOO.PAS(2): y\r\n";
+  sim::M().failCreate.insert("C:\\SRC\\$TEV$.TMP");
+  EXPECT_EQ(RunWith("FOO.PAS"), 1);
+  EXPECT_EQ(sim::M().executions.size(), 2u);
+  // The pass stopped early, so its copy is incomplete and the listing stays.
+  EXPECT_EQ(sim::M().files[kListingName], listing);
+  EXPECT_FALSE(sim::M().files.count("C:\\SRC\\ERRORS.$$$"));
+}
+
+TEST_F(Pass, CopyThatFailsMidWriteNeverReplacesTheListing) {
+  for (int i = 0; i < 40; ++i) listing += "FOO.PAS(" + std::to_string(i + 1) + "): error line\r\n";
+  sim::M().failWrite.insert("C:\\SRC\\ERRORS.$$$");
+  EXPECT_EQ(RunWith("FOO.PAS"), 1);
+  EXPECT_EQ(sim::M().files[kListingName], listing);
+  EXPECT_FALSE(sim::M().files.count("C:\\SRC\\ERRORS.$$$"));
+}
+
+TEST_F(Pass, NoRowForTheExtension) {
+  g_config.p = 0;
+  sim::M().files["C:\\SRC\\FOO.XYZ"] = "";
+  EXPECT_EQ(RunWith("foo.xyz"), 129);
+  EXPECT_EQ(sim::M().console,
+            "ZODADUDI Error:  No matching command line found for extension \"XYZ\"\r\n\a");
+  EXPECT_TRUE(sim::M().executions.empty());
+}
+
+TEST_F(Pass, PauseAfterAnErrorDiscardsTypedAheadKeys) {
+  sim::M().keys = {'a', 'b'};
+  EXPECT_EQ(RunWith("/Z"), 129);
+  EXPECT_TRUE(sim::M().keys.empty());
+  EXPECT_FALSE(sim::M().waitedWithoutKey);
+  std::string pause =
+      "ZODADUDI Error:  Unrecognized command switch \"Z\"\r\n\a\r\nPress any key to continue "
+      "\r                         \r\r\nZODADUDI:  Tevrunner";
+  EXPECT_EQ(sim::M().console.substr(0, pause.size()), pause);
+}

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "config/short_string.h"
+#include "sim/sim.h"
+
+using sim::S;
+
+TEST(ShortString, AssignAndAppendCutAtCapacity) {
+  ShortString<5> s;
+  s.Assign("abcdefgh");
+  EXPECT_EQ(S(s), "abcde");
+  s.Assign("ab");
+  s.Append("cdefg");
+  EXPECT_EQ(S(s), "abcde");
+  s.AppendChar('x');
+  EXPECT_EQ(S(s), "abcde");
+  ShortString<255> big;
+  for (int i = 0; i < 300; ++i) big.AppendChar('z');
+  EXPECT_EQ(big.Length(), 255);
+}
+
+TEST(ShortString, StoredLengthAboveCapacityCountsAsCapacity) {
+  ShortString<4> s;
+  s.Assign("ABCD");
+  s.len = 200;  // as a patched block may hold it
+  EXPECT_EQ(s.Length(), 4);
+  EXPECT_EQ(S(s), "ABCD");
+  s.Append("E");
+  EXPECT_EQ(S(s), "ABCD");
+}
+
+TEST(ShortString, FindDeleteAndDecimal) {
+  ShortString<20> s;
+  s.Assign("FOO.PAS(12)");
+  EXPECT_EQ(StrFind(s.View(), Sv("PAS")), 4);
+  EXPECT_EQ(StrFind(s.View(), Sv("")), 0);
+  EXPECT_EQ(StrFind(s.View(), Sv("XYZ")), -1);
+  StrDelete(s.Ref(), 3, 4);
+  EXPECT_EQ(S(s), "FOO(12)");
+  StrDelete(s.Ref(), 6, 10);
+  EXPECT_EQ(S(s), "FOO(12");
+  ShortString<5> d;
+  StrAppendDecimal(d.Ref(), 0);
+  StrAppendDecimal(d.Ref(), 32768);
+  EXPECT_EQ(S(d), "03276");
+}

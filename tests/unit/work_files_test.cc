@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "config/config.h"
+#include "config/work_files.h"
+#include "driver/driver.h"
+#include "sim/sim.h"
+
+using sim::S;
+
+namespace {
+
+struct Names {
+  std::string temp, listing, macro, copy;
+  bool operator==(const Names& o) const {
+    return temp == o.temp && listing == o.listing && macro == o.macro && copy == o.copy;
+  }
+};
+std::ostream& operator<<(std::ostream& os, const Names& n) {
+  return os << n.temp << " | " << n.listing << " | " << n.macro << " | " << n.copy;
+}
+
+Names Current() {
+  return Names{S(g_config.tempFileName), S(g_config.errorListingName), S(g_config.macroFileName),
+               S(g_run.copyFileName)};
+}
+
+}  // namespace
+
+TEST(WorkFiles, TmpHandling) {
+  struct Case { const char* tmp; Names names; } cases[] = {
+      {nullptr, {"$TEV$.TMP", ".\\ERRORS.LST", ".\\ERRORS.MAC", ".\\ERRORS.$$$"}},
+      {"C:\\TEMP", {"C:\\TEMP\\$TEV$.TMP", ".\\ERRORS.LST", ".\\ERRORS.MAC", ".\\ERRORS.$$$"}},
+      {"D:", {"D:$TEV$.TMP", ".\\ERRORS.LST", ".\\ERRORS.MAC", ".\\ERRORS.$$$"}},
+      {"C:\\", {"C:\\$TEV$.TMP", ".\\ERRORS.LST", ".\\ERRORS.MAC", ".\\ERRORS.$$$"}},
+      {"c:\\tmp", {"c:\\tmp\\$TEV$.TMP", ".\\ERRORS.LST", ".\\ERRORS.MAC", ".\\ERRORS.$$$"}},
+  };
+  for (const Case& c : cases) {
+    sim::Reset();
+    if (c.tmp) sim::M().env["TMP"] = c.tmp;
+    SetUpWorkFiles();
+    EXPECT_EQ(Current(), c.names) << (c.tmp ? c.tmp : "unset");
+  }
+}
+
+TEST(WorkFiles, OverridesGoIntoTmpOnce) {
+  sim::Reset();
+  sim::M().env["TMP"] = "C:\\TEMP";
+  g_config.errorListingName.Assign("ERRORS.LST");
+  SetUpWorkFiles();
+  EXPECT_EQ(S(g_config.errorListingName), "C:\\TEMP\\ERRORS.LST");
+  g_run.outputOverride.Assign("errs.lst");
+  g_run.macroOverride.Assign("A:x.mac");
+  SetUpWorkFiles();  // the second call of a compile run
+  EXPECT_EQ(Current(), (Names{"C:\\TEMP\\$TEV$.TMP", "C:\\TEMP\\errs.lst", "A:x.mac",
+                              "C:\\TEMP\\errs.$$$"}));
+}
+
+TEST(WorkFiles, NamesAreCutAt79) {
+  sim::Reset();
+  std::string tmp = "C:\\" + std::string(70, 'T');
+  sim::M().env["TMP"] = tmp;
+  SetUpWorkFiles();
+  EXPECT_EQ(S(g_config.tempFileName), (tmp + "\\$TEV$.TMP").substr(0, 79));
+  // TMP itself is cut to 79 before the separator is added.
+  sim::Reset();
+  sim::M().env["TMP"] = "C:\\" + std::string(200, 'U');
+  SetUpWorkFiles();
+  EXPECT_EQ(S(g_config.tempFileName), ("C:\\" + std::string(200, 'U')).substr(0, 79));
+}
