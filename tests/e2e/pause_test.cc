@@ -1,1 +1,101 @@
+// The key pause on a terminal (a pseudo-terminal) and on other stdins.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "e2e/harness.h"
+#include "e2e/screens.h"
+
+using namespace e2e;
+
+namespace {
+
+// Runs a bash script on a new pseudo-terminal with Z naming the program.
+// typedAhead is written before the script starts; whenever the output shows
+// trigger, reply is typed (once).
+struct TerminalRun {
+  std::string out;
+  std::string atReply;  // the output when the reply was typed
+};
+
+TerminalRun OnTerminal(const std::string& script, const std::string& typedAhead,
+                       const std::string& trigger = "", const std::string& reply = "") {
+  int master;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    setenv("Z", ProgramPath().c_str(), 1);
+    execl("/bin/bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  TerminalRun run;
+  if (!typedAhead.empty() && write(master, typedAhead.data(), typedAhead.size()) < 0) return run;
+  std::string& out = run.out;
+  bool replied = trigger.empty();
+  time_t deadline = time(nullptr) + 20;
+  for (;;) {
+    pollfd pfd{master, POLLIN, 0};
+    if (poll(&pfd, 1, 100) > 0) {
+      char buf[4096];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;  // EIO: the terminal's last user has gone
+      out.append(buf, static_cast<size_t>(n));
+    }
+    if (!replied && out.find(trigger) != std::string::npos) {
+      usleep(300 * 1000);  // a program that does not wait would end meanwhile
+      char buf[4096];
+      ssize_t n;
+      while (poll(&pfd, 1, 0) > 0 && (n = read(master, buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+      run.atReply = out;
+      replied = write(master, reply.data(), reply.size()) > 0;
+    }
+    if (time(nullptr) > deadline) {
+      kill(pid, SIGKILL);
+      out += "<timeout>";
+      break;
+    }
+  }
+  close(master);
+  waitpid(pid, nullptr, 0);
+  return run;
+}
+
+}  // namespace
+
+TEST(Pause, TypedAheadKeyEndsThePauseAndIsDiscarded) {
+  std::string out = OnTerminal(
+      "\"$Z\" /Z >/dev/null; rc=$?; read -t 1 line; echo \"rc=$rc got[$line]\"", "k\n").out;
+  EXPECT_NE(out.find("rc=129 got[]"), std::string::npos) << out;
+}
+
+TEST(Pause, WaitsForAKeyOnATerminal) {
+  TerminalRun run =
+      OnTerminal("\"$Z\" /P+ /Z; echo \"rc=$?\"", "", "Press any key to continue ", "x");
+  EXPECT_EQ(run.atReply.find("rc="), std::string::npos) << run.atReply;
+  EXPECT_NE(run.out.find("Press any key to continue \r"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("rc=129"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("<timeout>"), std::string::npos) << run.out;
+}
+
+TEST(Pause, BreakDuringThePauseEndsWith255AndRestoresTheTerminal) {
+  std::string out = OnTerminal(
+      "\"$Z\" /Z; echo \"rc=$?\"; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'", "",
+      "Press any key to continue ", "\x03").out;
+  EXPECT_NE(out.find("rc=255"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nicanon"), std::string::npos) << out;
+  EXPECT_EQ(out.find("-icanon"), std::string::npos) << out;
+}
+
+TEST(Pause, AnEndedOrPipedStdinDoesNotWait) {
+  TempDir dir;
+  WriteFile(dir / "keys", "typed ahead\n");
+  for (std::string in : {std::string("/dev/null"), dir / "keys"}) {
+    Result r = Invoke(Options{{"/Z"}, dir.path(), {}, "", in, 10});
+    EXPECT_EQ(r.exitCode, 129) << in;
+    EXPECT_EQ(r.out, ErrorLine("Unrecognized command switch \"Z\"", true) + UsageScreen()) << in;
+  }
+}
