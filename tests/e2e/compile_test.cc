@@ -1,1 +1,142 @@
+// Compile runs with stand-in compilers that record their arguments.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "e2e/harness.h"
+#include "e2e/screens.h"
+
+using namespace e2e;
+
+namespace {
+
+// Stand-ins write one argument a line into NAME.args in the current folder.
+void Recorder(const TempDir& dir, const std::string& name, const std::string& extra = "") {
+  WriteScript(dir.Bin() + "/" + name,
+              "printf '%s\\n' \"$@\" > \"" + name + ".args\"\n" + extra);
+}
+
+Options In(const TempDir& dir, std::vector<std::string> args) {
+  Options o;
+  o.args = std::move(args);
+  o.cwd = dir.path();
+  return o;
+}
+
+}  // namespace
+
+TEST(Compile, ShowsAndRunsTheRowsCommandLine) {
+  TempDir dir;
+  Recorder(dir, "tpc");
+  WriteFile(dir / "FOO.PAS", "program foo;\n");
+  Result r = Invoke(In(dir, {"FOO"}));
+  EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >./ERRORS.LST\n\n");
+  EXPECT_EQ(r.exitCode, 0);  // an empty listing: no error line
+  EXPECT_EQ(ReadFile(dir / "tpc.args"), Lines({"/q", dir.path() + "/FOO.PAS"}));
+  EXPECT_TRUE(Exists(dir / "ERRORS.LST"));
+  EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
+}
+
+TEST(Compile, SpecialRowKeepsItsSpacesAndTakesOptions) {
+  TempDir dir;
+  Recorder(dir, "grep");
+  Result r = Invoke(In(dir, {"/1", "/Q-", "FOO.PAS"}));
+  EXPECT_EQ(r.out, "grep -o+n+r+           " + dir.path() + "/FOO.PAS  >./ERRORS.LST\n\n");
+  EXPECT_EQ(r.exitCode, 0);
+  r = Invoke(In(dir, {"/1", "/Q-", "FOO.PAS", "-i", "/x", "pat$1", "4", "5", "6", "7", "8", "9", "10"}));
+  EXPECT_EQ(r.out, "grep -o+n+r+ -i /x 'pat$1' 4 5 6 7 8 9  " + dir.path() +
+                       "/FOO.PAS  >./ERRORS.LST\n\n");
+  EXPECT_EQ(ReadFile(dir / "grep.args"), Lines({"-o+n+r+", "-i", "/x", "pat$1", "4", "5", "6", "7",
+                                                "8", "9", dir.path() + "/FOO.PAS"}));
+}
+
+TEST(Compile, LongCommandLineIsShownWholeAndCutForTheInterpreter) {
+  TempDir dir;
+  WriteScript(dir.Bin() + "/recordsh", "printf '%s' \"$1|$2\" > tail.got\n");
+  std::string option(120, 'o');
+  Result r = Invoke(Options{{"/1", "/Q-", "FOO.PAS", option}, dir.path(),
+                            {{"COMSPEC", dir.Bin() + "/recordsh"}}});
+  std::string full = "grep -o+n+r+ " + option + "          " + dir.path() + "/FOO.PAS  >./ERRORS.LST";
+  ASSERT_GT(full.size(), 127u);
+  EXPECT_EQ(r.out, full.substr(0, 127) + "\n\n");
+  EXPECT_EQ(ReadFile(dir / "tail.got"), "-c|" + full.substr(0, 124));
+}
+
+TEST(Compile, InterpreterThatCannotBeStarted) {
+  TempDir dir;
+  Recorder(dir, "tpc");
+  for (std::string comspec : {std::string(kUnset), std::string(""), dir / "missing-shell",
+                              dir.path()}) {
+    Result r = Invoke(Options{{"FOO.PAS"}, dir.path(), {{"COMSPEC", comspec}}});
+    EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >./ERRORS.LST\n\n" +
+                         ErrorLine("DOS error on execution of target command line", true))
+        << comspec;
+    EXPECT_EQ(r.exitCode, 129) << comspec;
+    EXPECT_FALSE(Exists(dir / "tpc.args"));
+    EXPECT_FALSE(Exists(dir / "ERRORS.MAC"));
+  }
+}
+
+TEST(Compile, NoRowForTheExtension) {
+  TempDir dir;
+  Result r = Invoke(In(dir, {"/P-", "foo.pas"}));
+  EXPECT_EQ(r.out, ErrorLine("No matching command line found for extension \"pas\"", false));
+  EXPECT_EQ(r.exitCode, 129);
+  r = Invoke(In(dir, {"/P-", "/3", "FOO.PAS"}));
+  EXPECT_EQ(r.out, ErrorLine("No matching command line found for extension \"/3\"", false));
+}
+
+TEST(Compile, FileNamesCannotInjectCommands) {
+  TempDir dir;
+  Recorder(dir, "tpc");
+  std::string evil = "A;touch${IFS}X;.PAS";
+  Result r = Invoke(In(dir, {"/Q-", evil}));
+  EXPECT_EQ(r.out, "tpc /q    '" + dir.path() + "/" + evil + "'   >./ERRORS.LST\n\n");
+  EXPECT_FALSE(Exists(dir / "X"));
+  EXPECT_EQ(ReadFile(dir / "tpc.args"), Lines({"/q", dir.path() + "/" + evil}));
+
+  std::string quote = "it's;touch${IFS}Y.PAS";
+  r = Invoke(In(dir, {"/Q-", quote}));
+  EXPECT_FALSE(Exists(dir / "Y.PAS"));
+  EXPECT_EQ(ReadFile(dir / "tpc.args"), Lines({"/q", dir.path() + "/" + quote}));
+}
+
+TEST(Compile, CompilerFailureIsNoErrorOfOurs) {
+  TempDir dir;
+  Recorder(dir, "tpc", "echo 'Fatal: cannot open' ; exit 3\n");
+  Result r = Invoke(In(dir, {"FOO.PAS"}));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadFile(dir / "ERRORS.LST"), "Fatal: cannot open\n");
+}
+
+TEST(Compile, MacroCreationOffLeavesTheListingAlone) {
+  TempDir dir;
+  Recorder(dir, "tpc", "echo 'FOO.PAS(3,4) Error: x'\n");
+  WriteFile(dir / "ERRORS.MAC", "old");
+  Result r = Invoke(In(dir, {"/Q-", "FOO.PAS"}));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadFile(dir / "ERRORS.LST"), "FOO.PAS(3,4) Error: x\n");
+  EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "old");
+  EXPECT_FALSE(Exists(dir / "ERRORS.$$$"));
+}
+
+TEST(Compile, BackslashesInFileReadAsSlashes) {
+  TempDir dir;
+  Recorder(dir, "tpc");
+  std::string back = dir.path();
+  for (char& c : back)
+    if (c == '/') c = '\\';
+  Result r = Invoke(In(dir, {"/Q-", back + "\\SUB\\..\\FOO.PAS"}));
+  EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >./ERRORS.LST\n\n");
+}
+
+TEST(Compile, TmpDirectoryHoldsTheWorkFiles) {
+  TempDir dir;
+  mkdir((dir / "t").c_str(), 0755);
+  Recorder(dir, "tpc");
+  Result r = Invoke(Options{{"/OERR.LST", "/Q-", "FOO.PAS"}, dir.path(), {{"TMP", dir / "t"}}});
+  EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >" + dir.path() + "/t/ERR.LST\n\n");
+  EXPECT_TRUE(Exists(dir / "t/ERR.LST"));
+  // A name holding a '/' is not moved.
+  r = Invoke(Options{{"/Osub/E.LST", "/Q-", "FOO.PAS"}, dir.path(), {{"TMP", dir / "t"}}});
+  EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >sub/E.LST\n\n");
+}

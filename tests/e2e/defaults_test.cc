@@ -1,1 +1,54 @@
+// The defaults screen, byte for byte.
 #include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+#include "e2e/screens.h"
+
+using namespace e2e;
+
+TEST(Defaults, ShippedBlock) {
+  TempDir dir;
+  Result r = Invoke(Options{{"/S"}, dir.path()});
+  EXPECT_EQ(r.out, DefaultsScreen());
+  EXPECT_EQ(r.exitCode, 0);
+  r = Invoke(Options{{"-s"}, dir.path()});
+  EXPECT_EQ(r.out, DefaultsScreen());
+}
+
+TEST(Defaults, RowsExpandedForFile) {
+  TempDir dir;
+  Result r = Invoke(Options{{"/S", "FOO.PAS"}, dir.path()});
+  EXPECT_EQ(r.out, DefaultsScreen(dir.path()));
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(Defaults, MacroCreationOffStopsAfterTheTableWithoutAPause) {
+  TempDir dir;
+  Result r = Invoke(Options{{"/S", "/Q-"}, dir.path()});
+  EXPECT_EQ(r.out, DefaultsScreen("", false));
+}
+
+TEST(Defaults, OverridesAreNotAppliedButTmpIs) {
+  TempDir dir;
+  Result r = Invoke(Options{{"/S", "/Oerrs.lst", "/Mx.mac", "FOO.PAS"}, dir.path()});
+  EXPECT_EQ(r.out, DefaultsScreen(dir.path()));
+  r = Invoke(Options{{"/S"}, dir.path(), {{"TMP", "/var/tmp"}}});
+  EXPECT_EQ(r.out, DefaultsScreen("", true, ".\\ERRORS.LST", "/var/tmp\\$TEV$.TMP", ".\\ERRORS.MAC",
+                                  "QMAC ./ERRORS.MAC '/var/tmp/$TEV$.TMP' B N"));
+}
+
+TEST(Defaults, BlockWithNoRows) {
+  TempDir dir;
+  std::string copy = CopyProgram(dir);
+  long b = FindBlock(ReadFile(copy));
+  ASSERT_GE(b, 0);
+  PatchFile(copy, b + 1420, std::string(2, '\0'));
+  Result r = Invoke(Options{{"/S", "/Q-"}, dir.path(), {}, copy});
+  EXPECT_EQ(r.out, "ZODADUDI Defaults:\n\nExtension   Command Line\n" + std::string(9, '\xC4') +
+                       "   " + std::string(64, '\xC4') + "\n\nQEdit macro creation is disabled\n");
+  // Without rows nothing is guessed and no row is found.
+  WriteFile(dir / "FOO.PAS", "");
+  r = Invoke(Options{{"/P-", "FOO"}, dir.path(), {}, copy});
+  EXPECT_EQ(r.out, ErrorLine("No matching command line found for extension \"\"", false));
+  EXPECT_EQ(r.exitCode, 129);
+}

@@ -53,3 +53,53 @@ inline std::string ErrorLine(const std::string& text, bool pause) {
 }  // namespace e2e
 
 #endif
+
+namespace e2e {
+
+// The defaults screen of the shipped block; rows come expanded when dir is
+// given (FILE was DIR/FOO.PAS).
+inline std::string DefaultsScreen(const std::string& dir = "", bool q = true,
+                                  const std::string& listing = ".\\ERRORS.LST",
+                                  const std::string& temp = "$TEV$.TMP",
+                                  const std::string& macro = ".\\ERRORS.MAC",
+                                  const std::string& qmac = "QMAC ./ERRORS.MAC '$TEV$.TMP' B N") {
+  bool x = !dir.empty();
+  std::string f = x ? dir + "/FOO.PAS" : "$F", o = x ? "./ERRORS.LST" : "$O";
+  std::string rule = std::string(9, '\xC4') + "   " + std::string(64, '\xC4');
+  std::string s = "ZODADUDI Defaults:\n\nExtension   Command Line\n" + rule + "\n";
+  s += "   ASM      tasm " + f + " >" + o + "\n";
+  s += "            Unique string: \"** $F\"   \n";
+  s += "   BAS      bc  /Z    " + f + ";  >" + o + "\n";
+  s += "     C      tcc -c -w " + f + "   >" + o + "\n";
+  s += "   FOR      fl  /c    " + f + "   >" + o + "\n";
+  s += "   MOD      m2comp " + f + " >" + o + "\n";
+  s += "            Unique string: \"File: $F\"   Lead-in string: \", Line \"\n";
+  s += "   PAS      tpc /q    " + f + "   >" + o + "\n";
+  s += "   PRG      dbc.bat   " + std::string(x ? "FOO" : "$N") + "    " + o + "\n";
+  s += "            Unique string: \"Line #:\"   \n";
+  s += "   SLT      cs        " + f + "   >" + o + "\n";
+  s += x ? "    /1      grep -o+n+r+           " + f + "  >" + o + "\n"
+         : "    /1      grep -o+n+r+ $1 $2 $3 $4 $5 $6 $7 $8 $9  $F  >$O\n";
+  s += "    /2      make  " + std::string(x ? "FOO" : "$N") + "\n";
+  if (!q) return s + "\nQEdit macro creation is disabled\n";
+  std::string line2 =
+      "CursorRight MarkWord Copy PrevWindow GotoLine Paste Return NextWindow RepeatFind "
+      "CursorRight MarkWord Copy BegLine MakeCtrOfScreen PrevWindow GotoColumn Paste Return "
+      "MakeCtrOfScreen";
+  s += Pause();
+  s += "Error file: " + listing + "\nTemp  file: " + temp + "\nMacro file: " + macro + "\n\n";
+  s += "Startup macro:  250 MacroBegin OneWindow EditFile \"$F\" Return HorizontalWindow EditFile "
+       "\"$O\" Return BegLine GotoLine \"$R\" Return MakeCtrOfScreen PrevWindow BegLine GotoLine "
+       "\"$S\" Return GotoColumn \"$C\" Return MakeCtrOfScreen\n\n";
+  s += "Jump to error macro:  @$K MacroBegin NextWindow BegLine GotoLine \"$R\" Return "
+       "MakeCtrOfScreen PrevWindow BegLine GotoLine \"$S\" Return GotoColumn \"$C\" Return "
+       "MakeCtrOfScreen\n\n";
+  s += "Next error macro:  #f10 MacroBegin NextWindow EndLine Find \"$U\" Return \"I\" Return "
+       "BegLine Find \"$I\" Return \"I\" Return " + line2 + "\n\n";
+  s += "Prev error macro:  #f9  MacroBegin NextWindow BegLine Find \"$U\" Return \"IB\" Return "
+       "BegLine Find \"$I\" Return \"I\" Return " + line2 + "\n\n";
+  s += "QMAC command line: " + qmac + "\n";
+  return s;
+}
+
+}  // namespace e2e
