@@ -1,1 +1,201 @@
+// The listing pass end to end: a stand-in compiler prints a prepared listing,
+// a stand-in QMAC records its arguments and keeps the macro source.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "e2e/harness.h"
+#include "e2e/macros.h"
+#include "e2e/screens.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::string kY = "\xFF";
+
+class Listing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteScript(dir.Bin() + "/tpc", "cat listing.in\n");
+    WriteScript(dir.Bin() + "/QMAC",
+                "printf '%s\\n' \"$@\" > QMAC.args\ncp \"$2\" macro.src 2>/dev/null\n");
+  }
+  Result Compile(std::vector<std::string> args, const std::string& listing, Options o = Options()) {
+    WriteFile(dir / "listing.in", listing);
+    o.args = std::move(args);
+    o.cwd = dir.path();
+    return Invoke(o);
+  }
+  std::string File() const { return dir.path() + "/FOO.PAS"; }
+  std::string Shown() const { return "tpc /q    " + File() + "   >./ERRORS.LST\n\n"; }
+  std::string QmacShown() const {
+    return "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n\nZODADUDI:  Macro file created for QEdit\n";
+  }
+  std::string Macros() const { return ReadFile(dir / "macro.src"); }
+  std::string Listed() const { return ReadFile(dir / "ERRORS.LST"); }
+  void ExpectTidy() const {
+    EXPECT_FALSE(Exists(dir / "ERRORS.$$$"));
+    EXPECT_FALSE(Exists(dir / "$TEV$.TMP"));
+  }
+  TempDir dir;
+};
+
+std::string Errors(int count, int firstLine = 1) {
+  std::string s;
+  for (int i = 0; i < count; ++i)
+    s += "FOO.PAS(" + std::to_string(firstLine + i) + "," + std::to_string(i + 1) + ") Error: e\n";
+  return s;
+}
+
+}  // namespace
+
+TEST_F(Listing, FirstErrorInRowThree) {
+  Result r = Compile({"FOO.PAS"}, "Turbo Pascal\n\nFOO.PAS(12): Error 3: Unknown identifier.\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, Shown() + QmacShown());
+  EXPECT_EQ(Macros(), StartupLines(File(), ".\\ERRORS.LST", "3", "12", "") +
+                          NextPrevLines("FOO.PAS") + JumpLine("1", "3", "12", ""));
+  EXPECT_EQ(Listed(), "Turbo Pascal\r\n\r\nFOO.PAS(" + kY + "12): Error 3: Unknown identifier." +
+                          std::string(38, ' ') + kY + "1\r\n");
+  EXPECT_EQ(ReadFile(dir / "QMAC.args"), Lines({"./ERRORS.MAC", "$TEV$.TMP", "B", "N"}));
+  ExpectTidy();
+}
+
+TEST_F(Listing, FifteenErrorsWithTheCopyOff) {
+  std::string listing = Errors(15) + "trailer\n";
+  Result r = Compile({"/W-", "FOO.PAS"}, listing);
+  EXPECT_EQ(r.exitCode, 1);
+  std::string expected = StartupLines(File(), ".\\ERRORS.LST", "1", "1", "1");
+  for (int i = 1; i <= 10; ++i)
+    expected += JumpLine(std::to_string(i % 10), std::to_string(i), std::to_string(i),
+                         std::to_string(i));
+  EXPECT_EQ(Macros(), expected);
+  EXPECT_EQ(Listed(), listing);  // untouched without the copy
+  ExpectTidy();
+}
+
+TEST_F(Listing, FifteenErrorsWithTheCopyOn) {
+  Result r = Compile({"FOO.PAS"}, "head\n" + Errors(15));
+  EXPECT_EQ(r.exitCode, 1);
+  std::string expected = StartupLines(File(), ".\\ERRORS.LST", "2", "1", "1") + NextPrevLines("FOO.PAS");
+  for (int i = 1; i <= 10; ++i)
+    expected += JumpLine(std::to_string(i % 10), std::to_string(i + 1), std::to_string(i),
+                         std::to_string(i));
+  EXPECT_EQ(Macros(), expected);
+  std::string copy = "head\r\n";
+  for (int i = 1; i <= 15; ++i)
+    copy += "FOO.PAS(" + kY + std::to_string(i) + "," + kY + std::to_string(i) + ") Error: e\r\n";
+  EXPECT_EQ(Listed(), copy);
+  ExpectTidy();
+}
+
+TEST_F(Listing, JumpTemplateWithoutDollarKGivesTwelveMacros) {
+  std::string copy = CopyProgram(dir);
+  long b = FindBlock(ReadFile(copy));
+  ASSERT_GE(b, 0);
+  PatchFile(copy, b + 780, Field("#$K $S/$C"));
+  Options o;
+  o.program = copy;
+  Result r = Compile({"/B-", "/W-", "FOO.PAS"}, Errors(15), o);
+  EXPECT_EQ(r.exitCode, 1);
+  std::string expected;
+  for (int i = 1; i <= 12; ++i)
+    expected += "#" + std::to_string(i) + " " + std::to_string(i) + "/" + std::to_string(i) + "\r\n";
+  EXPECT_EQ(Macros(), expected);
+}
+
+TEST_F(Listing, OnlyJumpMacrosWithBatchAndCopyOff) {
+  Result r = Compile({"/B-", "/W-", "FOO.PAS"}, "x\nFOO.PAS(4) Error\nFOO.PAS(9,2) Error\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Macros(), JumpLine("1", "2", "4", "") + JumpLine("2", "3", "9", "2"));
+}
+
+TEST_F(Listing, ErrorOnTheFirstListingLine) {
+  Compile({"FOO.PAS"}, "FOO.PAS(5,3) Error\nnext\n");
+  EXPECT_EQ(Macros(), StartupLines(File(), ".\\ERRORS.LST", "2", "5", "3") +
+                          NextPrevLines("FOO.PAS") + JumpLine("1", "2", "5", "3"));
+  EXPECT_EQ(Listed(), "\r\nFOO.PAS(" + kY + "5," + kY + "3) Error\r\nnext\r\n");
+  Compile({"/W-", "FOO.PAS"}, "FOO.PAS(5,3) Error\nnext\n");
+  EXPECT_EQ(Macros(), StartupLines(File(), ".\\ERRORS.LST", "1", "5", "3") +
+                          JumpLine("1", "1", "5", "3"));
+}
+
+TEST_F(Listing, NothingBehindACtrlZIsRead) {
+  WriteFile(dir / "ERRORS.MAC", "old macros");
+  Result r = Compile({"FOO.PAS"}, "fine\x1A" "FOO.PAS(5) Error\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, Shown());
+  EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
+  EXPECT_EQ(Listed(), "fine\x1A" "FOO.PAS(5) Error\n");
+  EXPECT_FALSE(Exists(dir / "QMAC.args"));
+  ExpectTidy();
+}
+
+TEST_F(Listing, EmptyListing) {
+  WriteFile(dir / "ERRORS.MAC", "old macros");
+  Result r = Compile({"FOO.PAS"}, "");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
+  EXPECT_EQ(Listed(), "");
+  ExpectTidy();
+}
+
+TEST_F(Listing, LineEndsOfTheListing) {
+  // CR, CR LF and a lone LF end a line; the copy has CR LF throughout.
+  Compile({"FOO.PAS"}, "a\rb\r\nc\nFOO.PAS(7) E");
+  EXPECT_EQ(Listed(), "a\r\nb\r\nc\r\nFOO.PAS(" + kY + "7) E" + std::string(67, ' ') + kY + "1\r\n");
+  EXPECT_NE(Macros().find(JumpLine("1", "4", "7", "")), std::string::npos);
+}
+
+TEST_F(Listing, InterpreterGoneBeforeQmac) {
+  // The shell stand-in removes itself: the compiler runs, QMAC cannot.
+  WriteScript(dir.Bin() + "/onceshell", "rm -f \"$0\"\nexec /bin/sh \"$@\"\n");
+  Options o;
+  o.env["COMSPEC"] = dir.Bin() + "/onceshell";
+  Result r = Compile({"FOO.PAS"}, "FOO.PAS(5) Error\n", o);
+  EXPECT_EQ(r.exitCode, 129);
+  EXPECT_EQ(r.out, Shown() + "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n" +
+                       ErrorLine("DOS error on execution of target command line", true));
+  EXPECT_FALSE(Exists(dir / "QMAC.args"));
+  ExpectTidy();
+}
+
+TEST_F(Listing, CopyThatCannotBeCreated) {
+  mkdir((dir / "ERRORS.$$$").c_str(), 0755);
+  WriteFile(dir / "ERRORS.MAC", "old macros");
+  Result r = Compile({"FOO.PAS"}, "FOO.PAS(5) Error\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, Shown());
+  EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
+  EXPECT_EQ(Listed(), "FOO.PAS(5) Error\n");
+}
+
+TEST_F(Listing, CopyThatFailsMidWriteNeverReplacesTheListing) {
+  for (std::string listing : {std::string("FOO.PAS(5) Error\n"), Errors(200) + Errors(3)}) {
+    unlink((dir / "ERRORS.$$$").c_str());
+    ASSERT_EQ(symlink("/dev/full", (dir / "ERRORS.$$$").c_str()), 0);
+    Result r = Compile({"FOO.PAS"}, listing);
+    EXPECT_EQ(r.exitCode, 1);
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "ERRORS.LST").c_str(), &st), 0);
+    ASSERT_TRUE(S_ISREG(st.st_mode)) << "the failing copy took the listing's place";
+    EXPECT_EQ(Listed(), listing);
+    ExpectTidy();
+  }
+}
+
+TEST_F(Listing, CountsPastThe16BitRange) {
+  std::string listing;
+  for (int i = 1; i <= 40000; ++i)
+    listing += (i == 33000 || i == 40000) ? "FOO.PAS(" + std::to_string(i) + ") E\n" : "x\n";
+  Result r = Compile({"/B-", "FOO.PAS"}, listing);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(Macros().find(JumpLine("1", "33000", "33000", "") + JumpLine("2", "40000", "40000", "")),
+            std::string::npos)
+      << Macros().substr(0, 400);
+  std::string copy = Listed();
+  EXPECT_EQ(static_cast<size_t>(std::count(copy.begin(), copy.end(), '\n')), 40000u);
+}
