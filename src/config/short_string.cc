@@ -15,11 +15,7 @@ StrView SubView(StrView s, uint16_t from, uint16_t count) {
 void StrAssign(StrRef dst, StrView src) {
   uint16_t n = src.len > dst.cap ? dst.cap : src.len;
   // Source and destination may overlap when a string is cut into itself.
-  if (src.data > dst.data) {
-    for (uint16_t i = 0; i < n; ++i) dst.data[i] = src.data[i];
-  } else {
-    for (uint16_t i = n; i > 0; --i) dst.data[i - 1] = src.data[i - 1];
-  }
+  __builtin_memmove(dst.data, src.data, n);
   *dst.len = static_cast<uint8_t>(n);
 }
 
@@ -27,7 +23,7 @@ void StrAppend(StrRef dst, StrView src) {
   uint16_t have = *dst.len > dst.cap ? dst.cap : *dst.len;
   uint16_t room = static_cast<uint16_t>(dst.cap - have);
   uint16_t n = src.len > room ? room : src.len;
-  for (uint16_t i = 0; i < n; ++i) dst.data[have + i] = src.data[i];
+  __builtin_memcpy(dst.data + have, src.data, n);
   *dst.len = static_cast<uint8_t>(have + n);
 }
 
@@ -59,13 +55,66 @@ bool StrEqual(StrView a, StrView b) {
 }
 
 int16_t StrFind(StrView hay, StrView needle) {
+  if (needle.len == 0) return 0;
   if (needle.len > hay.len) return -1;
-  for (uint16_t i = 0; i + needle.len <= hay.len; ++i) {
-    uint16_t j = 0;
+  char first = needle.data[0];
+  uint16_t last = static_cast<uint16_t>(hay.len - needle.len);
+  for (uint16_t i = 0; i <= last; ++i) {
+    if (hay.data[i] != first) continue;
+    uint16_t j = 1;
     while (j < needle.len && hay.data[i + j] == needle.data[j]) ++j;
     if (j == needle.len) return static_cast<int16_t>(i);
   }
   return -1;
+}
+
+// Machine words, so that long texts are searched a word at a time.
+typedef unsigned long Word;
+const Word kOnes = static_cast<Word>(~static_cast<Word>(0)) / 0xFF;  // 0x0101...
+const Word kHighs = kOnes * 0x80;
+
+inline Word HasZeroByte(Word v) { return (v - kOnes) & ~v & kHighs; }
+
+const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t setLen) {
+  // Unused places repeat the first byte, so that every word takes three tests.
+  char a = set[0], b = setLen > 1 ? set[1] : a, c = setLen > 2 ? set[2] : a;
+  const Word wa = kOnes * static_cast<unsigned char>(a);
+  const Word wb = kOnes * static_cast<unsigned char>(b);
+  const Word wc = kOnes * static_cast<unsigned char>(c);
+  while (stop - p >= static_cast<long>(sizeof(Word))) {
+    Word w;
+    __builtin_memcpy(&w, p, sizeof w);
+    Word hit = HasZeroByte(w ^ wa) | HasZeroByte(w ^ wb) | HasZeroByte(w ^ wc);
+    if (hit != 0) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      // The lowest flagged byte is exact.
+      return p + __builtin_ctzl(hit) / 8;
+#else
+      break;
+#endif
+    }
+    p += sizeof(Word);
+  }
+  while (p < stop && *p != a && *p != b && *p != c) ++p;
+  return p;
+}
+
+int16_t StrFindUpperCased(StrView hay, StrView needle) {
+  if (needle.len == 0) return 0;
+  if (needle.len > hay.len) return -1;
+  char first = needle.data[0];
+  char firstLower = (first >= 'A' && first <= 'Z') ? static_cast<char>(first + 32) : first;
+  const char* p = hay.data;
+  const char* lastStart = hay.data + (hay.len - needle.len) + 1;
+  for (;;) {
+    char set[2] = {first, firstLower};
+    p = FindAnyOf(p, lastStart, set, 2);
+    if (p == lastStart) return -1;
+    uint16_t j = 1;
+    while (j < needle.len && UpCase(p[j]) == needle.data[j]) ++j;
+    if (j == needle.len) return static_cast<int16_t>(p - hay.data);
+    ++p;
+  }
 }
 
 int16_t StrFindChar(StrView hay, char c) { return StrFind(hay, StrView{&c, 1}); }

@@ -37,6 +37,11 @@ bool StrEqual(StrView a, StrView b);
 // occurs at 0.
 int16_t StrFind(StrView hay, StrView needle);
 int16_t StrFindChar(StrView hay, char c);
+// The first byte from p on that is one of the setLen (1..3) bytes of set, or
+// stop. Searches a machine word at a time.
+const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t setLen);
+// StrFind in hay as if its a-z were upper case; needle is upper case already.
+int16_t StrFindUpperCased(StrView hay, StrView needle);
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

@@ -68,13 +68,16 @@ bool MatchLine(StrView line, LineMatch& match) {
   match.lineDigits.Clear();
   match.columnDigits.Clear();
   if (line.len <= 1) return false;
-  ShortString<255> upper;
-  upper.Assign(line);
-  UpperCaseInPlace(upper.Ref());
-  if (StrFind(upper.View(), g_run.uniqueString.View()) < 0) return false;
-  int16_t at = StrFind(upper.View(), g_run.leadInString.View());
+  // Searched as upper case without a copy; upper-casing leaves the digits and
+  // colons that the number scans look at as they are.
+  StrView text = SubView(line, 0, 255);
+  int16_t uniqueAt = StrFindUpperCased(text, g_run.uniqueString.View());
+  if (uniqueAt < 0) return false;
+  int16_t at = StrEqual(g_run.leadInString.View(), g_run.uniqueString.View())
+                   ? uniqueAt
+                   : StrFindUpperCased(text, g_run.leadInString.View());
   if (at < 0) return false;
-  NumberScan scan{upper.View(), static_cast<uint16_t>(at + g_run.leadInString.Length())};
+  NumberScan scan{text, static_cast<uint16_t>(at + g_run.leadInString.Length())};
   if (!ScanNumber(scan, 5, 256, false, match.lineDigits.Ref())) return false;
   match.lineEnd = scan.pos;
   --scan.pos;

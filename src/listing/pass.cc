@@ -95,15 +95,16 @@ void BuildErrorMacros(int16_t row) {
   int16_t maxErrors = MaxErrors();
   bool copyOn = FlagOn(g_config.w);
 
+  // Outside the loop: a fresh string is zero-filled, once a line adds up.
+  ShortString<255> line;
+  LineMatch match;
   while (mayRead && !TextEof(g_listing) && (copyOn || errorCount < maxErrors)) {
-    ShortString<255> line;
     TextReadLine(g_listing, line.Ref());
     ++listingRow;
     if (IoStatus() != 0) {
       stoppedByFailure = true;
       break;
     }
-    LineMatch match;
     if (!MatchLine(line.View(), match)) {
       CopyLineVerbatim(line.View());
       continue;

@@ -90,19 +90,23 @@ void TextReadLine(TextFile& f, StrRef out) {
   if (!Usable(f, false)) return;
   bool lfEnds = LoneLineFeedEndsLine();
   uint16_t kept = 0;
-  for (;;) {
-    int16_t c = Peek(f);
-    if (c < 0) break;
+  while (Peek(f) >= 0) {
+    // Take the run of ordinary bytes in the buffer at once.
+    uint16_t start = f.pos;
+    static const char kLineStops[3] = {kCr, kCtrlZ, kLf};
+    const char* stop = FindAnyOf(f.buf + start, f.buf + f.fill, kLineStops, lfEnds ? 3 : 2);
+    uint16_t end = static_cast<uint16_t>(stop - f.buf);
+    uint16_t room = static_cast<uint16_t>(255 - kept);
+    uint16_t take = static_cast<uint16_t>(end - start) < room ? static_cast<uint16_t>(end - start) : room;
+    StrAppend(out, StrView{f.buf + start, take});
+    kept = static_cast<uint16_t>(kept + take);
+    f.pos = end;
+    if (end == f.fill) continue;  // refill and go on
+    char c = f.buf[f.pos];
+    if (c == kCtrlZ) break;       // Peek marks the end of the text
     ++f.pos;
-    if (c == kCr) {
-      if (Peek(f) == kLf) ++f.pos;
-      break;
-    }
-    if (c == kLf && lfEnds) break;
-    if (kept < 255) {
-      StrAppendChar(out, static_cast<char>(c));
-      ++kept;
-    }
+    if (c == kCr && Peek(f) == kLf) ++f.pos;
+    break;
   }
 }
 
@@ -113,12 +117,17 @@ bool TextEof(TextFile& f) {
 
 void TextWrite(TextFile& f, StrView text) {
   if (!Usable(f, true)) return;
-  for (uint16_t i = 0; i < text.len; ++i) {
+  uint16_t i = 0;
+  while (i < text.len) {
     if (f.fill == kTextBufferSize) {
       FlushOut(f);
       if (g_ioStatus != 0) return;
     }
-    f.buf[f.fill++] = text.data[i];
+    uint16_t room = static_cast<uint16_t>(kTextBufferSize - f.fill);
+    uint16_t n = static_cast<uint16_t>(text.len - i) < room ? static_cast<uint16_t>(text.len - i) : room;
+    __builtin_memcpy(f.buf + f.fill, text.data + i, n);
+    f.fill = static_cast<uint16_t>(f.fill + n);
+    i = static_cast<uint16_t>(i + n);
   }
 }
 

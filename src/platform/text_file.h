@@ -9,7 +9,11 @@
 
 #include "config/short_string.h"
 
-const uint16_t kTextBufferSize = 512;
+// Small on DOS, where memory is scarce; large elsewhere, to save system calls.
+#ifndef ZODADUDI_TEXT_BUFFER_SIZE
+#define ZODADUDI_TEXT_BUFFER_SIZE 16384
+#endif
+const uint16_t kTextBufferSize = ZODADUDI_TEXT_BUFFER_SIZE;
 
 struct TextFile {
   int16_t handle = -1;

@@ -100,7 +100,7 @@ TEST(TextFile, AFailedWriteIsLatchedAndReportedByClose) {
   TextWrite(out, Sv("short"));
   EXPECT_EQ(IoStatus(), 0);  // still in the buffer
   EXPECT_FALSE(TextClose(out));
-  std::string big(600, 'b');
+  std::string big(kTextBufferSize + 100, 'b');
   TextCreate(out, Sv("OUT.TXT"));
   TextWrite(out, StrView{big.data(), static_cast<uint16_t>(big.size())});
   EXPECT_NE(IoStatus(), 0);
