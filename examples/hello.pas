@@ -1,0 +1,9 @@
+program hello;
+
+var
+  count: integer;
+
+begin
+  count := ;
+  writeln('Hello, ', nmae);
+end.
