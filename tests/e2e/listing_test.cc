@@ -199,3 +199,16 @@ TEST_F(Listing, CountsPastThe16BitRange) {
   std::string copy = Listed();
   EXPECT_EQ(static_cast<size_t>(std::count(copy.begin(), copy.end(), '\n')), 40000u);
 }
+
+TEST_F(Listing, QmacLineGetsTheLastMacroErrorsValues) {
+  std::string copy = CopyProgram(dir);
+  long b = FindBlock(ReadFile(copy));
+  ASSERT_GE(b, 0);
+  PatchFile(copy, b + 1292, Field("QMAC $M $T $S $K $R"));
+  Options o;
+  o.program = copy;
+  Result r = Compile({"/W-", "FOO.PAS"}, Errors(12, 100), o);
+  EXPECT_EQ(r.exitCode, 1);
+  // The tenth error is the last with a macro: source line 109, row 10.
+  EXPECT_EQ(ReadFile(dir / "QMAC.args"), Lines({"./ERRORS.MAC", "$TEV$.TMP", "109", "0", "10"}));
+}
