@@ -1,0 +1,75 @@
+// zodadudi-install: shows and installs the settings kept in a program file.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "installer/block_file.h"
+#include "installer/settings.h"
+
+using namespace installer;
+
+namespace {
+
+int Usage() {
+  fprintf(stderr,
+          "usage: zodadudi-install show PROGRAM\n"
+          "       zodadudi-install apply PROGRAM SETTINGS.toml [--output NEW]\n");
+  return 2;
+}
+
+int Fail(const std::string& message) {
+  fprintf(stderr, "zodadudi-install: %s\n", message.c_str());
+  return 1;
+}
+
+bool LoadProgram(const std::string& path, std::string& image, size_t& offset, std::string& error) {
+  if (!ReadWholeFile(path, image, error)) return false;
+  if (!LocateBlock(image, offset, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+int Show(const std::string& program) {
+  std::string image, error;
+  size_t offset;
+  if (!LoadProgram(program, image, offset, error)) return Fail(error);
+  std::string text = ShowSettings(BlockAt(image, offset), program);
+  fwrite(text.data(), 1, text.size(), stdout);
+  return fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Apply(const std::string& program, const std::string& settingsPath, const std::string& output) {
+  std::string image, error, document;
+  size_t offset;
+  if (!LoadProgram(program, image, offset, error)) return Fail(error);
+  if (!ReadWholeFile(settingsPath, document, error)) return Fail(error);
+  ConfigBlock block = BlockAt(image, offset);
+  std::vector<std::string> errors;
+  if (!ApplySettings(document, settingsPath, block, errors)) {
+    for (const std::string& e : errors) fprintf(stderr, "zodadudi-install: %s\n", e.c_str());
+    fprintf(stderr, "zodadudi-install: nothing written\n");
+    return 1;
+  }
+  memcpy(&image[offset], &block, sizeof block);
+  struct stat st;
+  if (stat(program.c_str(), &st) != 0) return Fail(program + ": cannot read its file mode");
+  std::string target = output.empty() ? program : output;
+  if (!WriteAtomically(target, image, st.st_mode & 07777, error)) return Fail(error);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 2 && args[0] == "show") return Show(args[1]);
+  if (args.size() == 3 && args[0] == "apply") return Apply(args[1], args[2], "");
+  if (args.size() == 5 && args[0] == "apply" && args[3] == "--output")
+    return Apply(args[1], args[2], args[4]);
+  return Usage();
+}
