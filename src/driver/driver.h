@@ -18,7 +18,7 @@ struct RunState {
   bool specialExtensionGiven = false;
   ShortString<4> lookupExtension;
   int16_t tableIndex = 0;
-  int16_t paramIndex = 1;
+  int16_t paramIndex = 0;
   ShortString<127> commandLine;
   uint16_t exitCode = 0;
   ShortString<2> errorNumber;   // $K

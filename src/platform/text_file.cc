@@ -61,7 +61,7 @@ void FlushOut(TextFile& f) {
 
 bool Usable(const TextFile& f, bool writing) {
   if (g_ioStatus != 0) return false;
-  if (f.handle < 0 || f.writing != writing) {
+  if (!f.open || f.writing != writing) {
     Latch(kErrNotOpen);
     return false;
   }
@@ -70,14 +70,15 @@ bool Usable(const TextFile& f, bool writing) {
 
 void Open(TextFile& f, StrView name, bool writing) {
   if (g_ioStatus != 0) return;
-  if (f.handle >= 0) TextClose(f);
+  if (f.open) TextClose(f);
   f.writing = writing;
   f.textEnded = false;
   f.lostOutput = false;
   f.pos = 0;
   f.fill = 0;
   f.handle = writing ? RawCreate(name) : RawOpenRead(name);
-  if (f.handle < 0) Latch(kErrFileNotFound);
+  f.open = f.handle >= 0;
+  if (!f.open) Latch(kErrFileNotFound);
 }
 
 }  // namespace
@@ -136,13 +137,13 @@ void TextWriteChar(TextFile& f, char c) { TextWrite(f, StrView{&c, 1}); }
 void TextLineEnd(TextFile& f) { TextWrite(f, StrView{"\r\n", 2}); }
 
 bool TextClose(TextFile& f) {
-  if (f.handle < 0) return !f.lostOutput;
+  if (!f.open) return !f.lostOutput;
   if (f.writing && !f.lostOutput && f.fill > 0) {
     if (!RawWrite(f.handle, f.buf, f.fill)) f.lostOutput = true;
   }
   f.fill = 0;
   RawClose(f.handle);
-  f.handle = -1;
+  f.open = false;
   return !f.lostOutput;
 }
 

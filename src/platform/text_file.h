@@ -16,7 +16,8 @@
 const uint16_t kTextBufferSize = ZODADUDI_TEXT_BUFFER_SIZE;
 
 struct TextFile {
-  int16_t handle = -1;
+  bool open = false;  // all-zero when closed, so that files start in the bss
+  int16_t handle = 0;
   bool writing = false;
   bool textEnded = false;  // a Ctrl-Z or the physical end was met
   bool lostOutput = false; // some buffered output never reached the file

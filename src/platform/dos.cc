@@ -1,0 +1,291 @@
+// The platform on MS-DOS: a .COM program calling DOS through int 21h.
+#include "driver/driver.h"
+#include "platform/dos_int.h"
+#include "platform/dos_path.h"
+#include "platform/platform.h"
+
+extern "C" char __stack_top[];
+
+namespace {
+
+using dos::Int21;
+using dos::Near;
+using dos::Regs;
+
+const uint16_t kPspTail = 0x80;
+const uint16_t kPspEnvironment = 0x2C;
+
+char g_tail[128];
+uint8_t g_tailLen = 0;
+
+// Interrupt vectors found at start, handed back around an execution.
+uint16_t g_oldBreakOff, g_oldBreakSeg, g_oldCriticalOff, g_oldCriticalSeg;
+
+char g_dta[128];
+
+// Console output, written through handle 1 so that it can be redirected.
+char g_out[128];
+uint16_t g_outFill = 0;
+
+void FlushConsole() {
+  if (g_outFill > 0) dos::Write(1, g_out, g_outFill);
+  g_outFill = 0;
+}
+
+// A name as DOS wants it: NUL-terminated.
+char g_nameA[128];
+char g_nameB[128];
+
+const char* Asciiz(StrView name, char* buf) {
+  uint16_t n = name.len > 127 ? 127 : name.len;
+  for (uint16_t i = 0; i < n; ++i) buf[i] = name.data[i];
+  buf[n] = 0;
+  return buf;
+}
+
+void GetVector(uint8_t number, uint16_t& offset, uint16_t& segment) {
+  uint16_t ax = static_cast<uint16_t>(0x3500 | number), bx, es;
+  asm volatile("push %%es\n\tint $0x21\n\tmov %%es, %[es]\n\tpop %%es"
+               : "+a"(ax), "=b"(bx), [es] "=r"(es)
+               :
+               : "memory", "cc");
+  offset = bx;
+  segment = es;
+}
+
+void SetVector(uint8_t number, uint16_t offset, uint16_t segment) {
+  uint16_t ax = static_cast<uint16_t>(0x2500 | number);
+  asm volatile("push %%ds\n\tmov %[seg], %%ds\n\tint $0x21\n\tpop %%ds"
+               : "+a"(ax)
+               : "d"(offset), [seg] "r"(segment)
+               : "memory", "cc");
+}
+
+void CurrentDir(char drive, StrRef out) {
+  char buf[68];
+  Regs r;
+  r.ax = 0x4700;
+  r.dx = static_cast<uint16_t>(drive - 'A' + 1);
+  r.si = Near(buf);
+  *out.len = 0;
+  if (!Int21(r)) return;
+  uint16_t n = 0;
+  while (n < 67 && buf[n] != 0) ++n;
+  StrAssign(out, StrView{buf, n});
+}
+
+}  // namespace
+
+int16_t ParamCount() {
+  int16_t n = 0;
+  for (uint8_t i = 0; i < g_tailLen; ++i)
+    if (static_cast<uint8_t>(g_tail[i]) > 0x20 && (i == 0 || static_cast<uint8_t>(g_tail[i - 1]) <= 0x20))
+      ++n;
+  return n;
+}
+
+void ParamStr(int16_t index, StrRef out) {
+  *out.len = 0;
+  int16_t n = 0;
+  uint8_t i = 0;
+  while (i < g_tailLen) {
+    while (i < g_tailLen && static_cast<uint8_t>(g_tail[i]) <= 0x20) ++i;
+    uint8_t start = i;
+    while (i < g_tailLen && static_cast<uint8_t>(g_tail[i]) > 0x20) ++i;
+    if (i > start && ++n == index) {
+      StrAssign(out, StrView{g_tail + start, static_cast<uint16_t>(i - start)});
+      return;
+    }
+  }
+}
+
+void GetEnvVar(const char* name, StrRef out) {
+  *out.len = 0;
+  uint16_t cs = dos::CodeSegment();
+  uint16_t env = static_cast<uint16_t>(dos::FarByte(cs, kPspEnvironment) |
+                                       (dos::FarByte(cs, kPspEnvironment + 1) << 8));
+  if (env == 0) return;
+  uint16_t nameLen = Sv(name).len;
+  uint16_t off = 0;
+  // NAME=value strings, one after the other, ended by an empty string.
+  while (off < 32768 && dos::FarByte(env, off) != 0) {
+    uint16_t i = 0;
+    while (i < nameLen && dos::FarByte(env, static_cast<uint16_t>(off + i)) == name[i]) ++i;
+    bool hit = i == nameLen && dos::FarByte(env, static_cast<uint16_t>(off + i)) == '=';
+    if (hit) {
+      uint16_t v = static_cast<uint16_t>(off + i + 1);
+      char c;
+      while ((c = static_cast<char>(dos::FarByte(env, v))) != 0 && *out.len < out.cap) {
+        StrAppendChar(out, c);
+        ++v;
+      }
+      return;
+    }
+    while (dos::FarByte(env, off) != 0) ++off;
+    ++off;
+  }
+}
+
+bool IsDirSeparator(char c) { return c == '\\'; }
+
+void ExpandFullPath(StrView name, StrRef out) {
+  Regs r;
+  r.ax = 0x1900;
+  Int21(r);
+  DosExpandPath(name, static_cast<char>('A' + (r.ax & 0xFF)), CurrentDir, out);
+}
+
+uint16_t FindFirstAny(StrView name) {
+  Regs r;
+  r.ax = 0x1A00;
+  r.dx = Near(g_dta);
+  Int21(r);
+  r = Regs();
+  r.ax = 0x4E00;
+  r.cx = 0x3F;
+  r.dx = Near(Asciiz(name, g_nameA));
+  return Int21(r) ? 0 : (r.ax == 0 ? 2 : r.ax);
+}
+
+uint16_t ExecuteProgram(StrView path, StrView tail) {
+  FlushConsole();
+  static char tailBuf[128];
+  uint16_t n = tail.len > 126 ? 126 : tail.len;
+  tailBuf[0] = static_cast<char>(n);
+  for (uint16_t i = 0; i < n; ++i) tailBuf[1 + i] = tail.data[i];
+  tailBuf[1 + n] = '\r';
+  static char program[80];
+  Asciiz(SubView(path, 0, 79), program);
+  // Empty FCBs for the child's PSP.
+  static char fcb[16];
+  for (char& c : fcb) c = ' ';
+  fcb[0] = 0;
+  uint16_t cs = dos::CodeSegment();
+  static dos::ExecBlock block;
+  block.environment = 0;
+  block.tailOffset = Near(tailBuf);
+  block.tailSegment = cs;
+  block.fcb1Offset = block.fcb2Offset = Near(fcb);
+  block.fcb1Segment = block.fcb2Segment = cs;
+  if (program[0] == 0) return 2;
+  return DosExec(program, &block);
+}
+
+void HandBackVectors() {
+  SetVector(0x23, g_oldBreakOff, g_oldBreakSeg);
+  SetVector(0x24, g_oldCriticalOff, g_oldCriticalSeg);
+}
+
+void RetakeVectors() {
+  uint16_t cs = dos::CodeSegment();
+  SetVector(0x23, Near(reinterpret_cast<const void*>(&DosBreakHandler)), cs);
+  SetVector(0x24, Near(reinterpret_cast<const void*>(&DosCriticalHandler)), cs);
+}
+
+// COMMAND.COM has no quoting, and DOS names cannot hold its special bytes.
+void AppendCommandValue(StrRef out, StrView value, bool) { StrAppend(out, value); }
+
+void ConsoleWrite(StrView text) {
+  for (uint16_t i = 0; i < text.len; ++i) ConsoleWriteChar(text.data[i]);
+}
+
+void ConsoleWriteChar(char c) {
+  if (g_outFill == sizeof g_out) FlushConsole();
+  g_out[g_outFill++] = c;
+}
+
+void ConsoleLineEnd() {
+  ConsoleWriteChar('\r');
+  ConsoleWriteChar('\n');
+}
+
+bool ConsoleInputStatus() {
+  FlushConsole();
+  Regs r;
+  r.ax = 0x0B00;
+  Int21(r);
+  return (r.ax & 0xFF) != 0;
+}
+
+void FlushKeyboardAndWrite(char c) {
+  Regs r;
+  r.ax = 0x0C06;
+  r.dx = static_cast<uint8_t>(c);
+  Int21(r);
+}
+
+void ExitProcess(uint8_t code) {
+  FlushConsole();
+  dos::Exit(code);
+}
+
+int16_t RawOpenRead(StrView name) { return dos::Open(Asciiz(name, g_nameA), 0); }
+int16_t RawCreate(StrView name) { return dos::Create(Asciiz(name, g_nameA)); }
+
+int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
+  return dos::Read(static_cast<uint16_t>(handle), buf, count);
+}
+
+bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
+  return dos::Write(static_cast<uint16_t>(handle), buf, count) == static_cast<int16_t>(count);
+}
+
+void RawClose(int16_t handle) { dos::Close(static_cast<uint16_t>(handle)); }
+
+void RawDelete(StrView name) {
+  Regs r;
+  r.ax = 0x4100;
+  r.dx = Near(Asciiz(name, g_nameA));
+  Int21(r);
+}
+
+void RawRename(StrView from, StrView to) {
+  Regs r;
+  r.ax = 0x5600;
+  r.dx = Near(Asciiz(from, g_nameA));
+  r.di = Near(Asciiz(to, g_nameB));  // ES is our segment
+  Int21(r);
+}
+
+bool LoneLineFeedEndsLine() { return false; }
+
+// The C runtime that the compiler may call.
+extern "C" {
+
+void* memcpy(void* dst, const void* src, size_t n) {
+  void* d = dst;
+  asm volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(n) : : "memory");
+  return dst;
+}
+
+void* memmove(void* dst, const void* src, size_t n) {
+  char* d = static_cast<char*>(dst);
+  const char* s = static_cast<const char*>(src);
+  if (d <= s || d >= s + n) return memcpy(dst, src, n);
+  // Overlapping with the destination behind: copy from the end down.
+  char* dEnd = d + n - 1;
+  const char* sEnd = s + n - 1;
+  asm volatile("std\n\trep movsb\n\tcld" : "+D"(dEnd), "+S"(sEnd), "+c"(n) : : "memory", "cc");
+  return dst;
+}
+
+void* memset(void* dst, int c, size_t n) {
+  void* d = dst;
+  asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
+  return dst;
+}
+
+void DosMain() {
+  uint16_t cs = dos::CodeSegment();
+  g_tailLen = dos::FarByte(cs, kPspTail);
+  if (g_tailLen > 127) g_tailLen = 127;
+  for (uint8_t i = 0; i < g_tailLen; ++i) g_tail[i] = static_cast<char>(dos::FarByte(cs, static_cast<uint16_t>(kPspTail + 1 + i)));
+  // Keep the image, the globals and the stack; give the rest back for children.
+  dos::ShrinkTo(static_cast<uint16_t>((Near(__stack_top) + 15) / 16));
+  GetVector(0x23, g_oldBreakOff, g_oldBreakSeg);
+  GetVector(0x24, g_oldCriticalOff, g_oldCriticalSeg);
+  RetakeVectors();
+  ProgramEntry();
+}
+
+}  // extern "C"
