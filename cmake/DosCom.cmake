@@ -10,7 +10,7 @@ set(DOS_CXX_FLAGS
 function(add_dos_com name)
   set(objects)
   set(dir ${CMAKE_BINARY_DIR}/dos-obj/${name})
-  foreach(src dos/start.S ${ARGN})
+  foreach(src dos/start.S dos/crt.cc ${ARGN})
     string(MAKE_C_IDENTIFIER ${src} obj)
     set(out ${dir}/${obj}.o)
     if(src MATCHES "\\.S$")

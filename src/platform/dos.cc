@@ -45,7 +45,7 @@ const char* Asciiz(StrView name, char* buf) {
 
 void GetVector(uint8_t number, uint16_t& offset, uint16_t& segment) {
   uint16_t ax = static_cast<uint16_t>(0x3500 | number), bx, es;
-  asm volatile("push %%es\n\tint $0x21\n\tmov %%es, %[es]\n\tpop %%es"
+  asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %[es]\n\tpopw %%es"
                : "+a"(ax), "=b"(bx), [es] "=r"(es)
                :
                : "memory", "cc");
@@ -55,7 +55,7 @@ void GetVector(uint8_t number, uint16_t& offset, uint16_t& segment) {
 
 void SetVector(uint8_t number, uint16_t offset, uint16_t segment) {
   uint16_t ax = static_cast<uint16_t>(0x2500 | number);
-  asm volatile("push %%ds\n\tmov %[seg], %%ds\n\tint $0x21\n\tpop %%ds"
+  asm volatile("pushw %%ds\n\tmov %[seg], %%ds\n\tint $0x21\n\tpopw %%ds"
                : "+a"(ax)
                : "d"(offset), [seg] "r"(segment)
                : "memory", "cc");
@@ -249,31 +249,7 @@ void RawRename(StrView from, StrView to) {
 
 bool LoneLineFeedEndsLine() { return false; }
 
-// The C runtime that the compiler may call.
 extern "C" {
-
-void* memcpy(void* dst, const void* src, size_t n) {
-  void* d = dst;
-  asm volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(n) : : "memory");
-  return dst;
-}
-
-void* memmove(void* dst, const void* src, size_t n) {
-  char* d = static_cast<char*>(dst);
-  const char* s = static_cast<const char*>(src);
-  if (d <= s || d >= s + n) return memcpy(dst, src, n);
-  // Overlapping with the destination behind: copy from the end down.
-  char* dEnd = d + n - 1;
-  const char* sEnd = s + n - 1;
-  asm volatile("std\n\trep movsb\n\tcld" : "+D"(dEnd), "+S"(sEnd), "+c"(n) : : "memory", "cc");
-  return dst;
-}
-
-void* memset(void* dst, int c, size_t n) {
-  void* d = dst;
-  asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
-  return dst;
-}
 
 void DosMain() {
   uint16_t cs = dos::CodeSegment();

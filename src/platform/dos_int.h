@@ -27,7 +27,7 @@ inline bool Int21(Regs& r) {
 
 inline uint8_t FarByte(uint16_t segment, uint16_t offset) {
   uint8_t value;
-  asm volatile("push %%es\n\tmov %[seg], %%es\n\tmovb %%es:(%%bx), %[v]\n\tpop %%es"
+  asm volatile("pushw %%es\n\tmov %[seg], %%es\n\tmovb %%es:(%%bx), %[v]\n\tpopw %%es"
                : [v] "=q"(value)
                : [seg] "r"(segment), "b"(offset)
                : "memory");

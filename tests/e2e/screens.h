@@ -57,14 +57,16 @@ inline std::string ErrorLine(const std::string& text, bool pause) {
 namespace e2e {
 
 // The defaults screen of the shipped block; rows come expanded when dir is
-// given (FILE was DIR/FOO.PAS).
+// given (FILE was DIR/FOO.PAS, or DIR\FOO.PAS on DOS).
 inline std::string DefaultsScreen(const std::string& dir = "", bool q = true,
                                   const std::string& listing = ".\\ERRORS.LST",
                                   const std::string& temp = "$TEV$.TMP",
                                   const std::string& macro = ".\\ERRORS.MAC",
-                                  const std::string& qmac = "QMAC ./ERRORS.MAC '$TEV$.TMP' B N") {
+                                  const std::string& qmac = "QMAC ./ERRORS.MAC '$TEV$.TMP' B N",
+                                  bool dos = false) {
   bool x = !dir.empty();
-  std::string f = x ? dir + "/FOO.PAS" : "$F", o = x ? "./ERRORS.LST" : "$O";
+  std::string f = x ? dir + (dos ? "\\FOO.PAS" : "/FOO.PAS") : "$F";
+  std::string o = x ? (dos ? ".\\ERRORS.LST" : "./ERRORS.LST") : "$O";
   std::string rule = std::string(9, '\xC4') + "   " + std::string(64, '\xC4');
   std::string s = "ZODADUDI Defaults:\n\nExtension   Command Line\n" + rule + "\n";
   s += "   ASM      tasm " + f + " >" + o + "\n";
@@ -100,6 +102,16 @@ inline std::string DefaultsScreen(const std::string& dir = "", bool q = true,
        "BegLine Find \"$I\" Return \"I\" Return " + line2 + "\n\n";
   s += "QMAC command line: " + qmac + "\n";
   return s;
+}
+
+// A POSIX screen as the DOS program shows it: CR LF line ends.
+inline std::string CrLf(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
 }
 
 }  // namespace e2e

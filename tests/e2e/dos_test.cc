@@ -1,0 +1,202 @@
+// ZODADUDI.COM in DOSBox: one headless DOSBox run carries out every case of
+// this file in a folder of its own, with stand-in TPC and QMAC programs and
+// ZCMD.COM as COMSPEC; the checks then read the files it left.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+
+#include "e2e/harness.h"
+#include "e2e/macros.h"
+#include "e2e/screens.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::string kBuild = ZODADUDI_BUILD_DIR;
+
+struct DosCase {
+  std::string folder;                         // C:\FOLDER, the current folder of the run
+  std::vector<std::string> before;            // batch lines before the run
+  std::string command;                        // output goes to OUT.TXT
+  std::vector<std::string> after;             // batch lines after the exit code is taken
+  std::map<std::string, std::string> files;   // put into the folder first
+};
+
+const std::string kListing = "Turbo Pascal\r\n\r\nFOO.PAS(12): Error 3: Unknown identifier.\r\n";
+
+std::vector<DosCase> Cases() {
+  std::map<std::string, std::string> source = {{"FOO.PAS", "program foo;\r\n"}, {"LISTING.IN", kListing}};
+  return {
+      {"USAGE", {}, "C:\\ZODADUDI.COM", {}, {}},
+      {"DEFQ", {}, "C:\\ZODADUDI.COM /S /Q-", {}, {}},
+      {"DEFFILE", {"C:\\BIN\\KEYS.COM x"}, "C:\\ZODADUDI.COM /S FOO.PAS", {}, {}},
+      {"BADSW", {"C:\\BIN\\KEYS.COM abc"}, "C:\\ZODADUDI.COM /Z", {"C:\\BIN\\KEYS.COM"}, {}},
+      {"RUN", {}, "C:\\ZODADUDI.COM FOO", {}, source},
+      {"TMPRUN", {"MD C:\\TEMP", "SET TMP=C:\\TEMP"}, "C:\\ZODADUDI.COM FOO.PAS", {"SET TMP="}, source},
+      {"NOERR", {}, "C:\\ZODADUDI.COM FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", "fine\r\n"}, {"ERRORS.MAC", "old macros"}}},
+      {"NOSHELL", {"SET COMSPEC=C:\\NONE.COM"}, "C:\\ZODADUDI.COM /P- FOO.PAS",
+       {"SET COMSPEC=C:\\ZCMD.COM"}, source},
+      {"PATCHED", {}, "C:\\ZP.COM FOO.PAS", {}, source},
+      {"PATCHDEF", {}, "C:\\ZP.COM /S /Q-", {}, {}},
+  };
+}
+
+class Dos : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    drive_ = std::make_unique<TempDir>();
+    const TempDir& c = *drive_;
+    mkdir((c / "BIN").c_str(), 0755);
+    for (std::string com : {"ZODADUDI.COM", "ZCMD.COM"})
+      WriteFile(c / com, ReadFile(kBuild + "/" + com));
+    for (std::string com : {"TPC.COM", "QMAC.COM", "KEYS.COM"})
+      WriteFile(c / ("BIN/" + com), ReadFile(kBuild + "/" + com));
+    // A copy with installed settings.
+    WriteFile(c / "ZP.TOML",
+              "insertion_character = 42\n[[extensions]]\nextension = \"PAS\"\n"
+              "command = \"tpc /x $F >$O\"\nunique = \"\"\nlead_in = \"\"\n");
+    Options o;
+    o.program = kBuild + "/zodadudi-install";
+    o.args = {"apply", c / "ZODADUDI.COM", c / "ZP.TOML", "--output", c / "ZP.COM"};
+    installed_ = Invoke(o);
+
+    std::string batch = "mount c " + c.path() + "\nc:\nSET COMSPEC=C:\\ZCMD.COM\nSET PATH=C:\\BIN;Z:\\\n";
+    for (const DosCase& k : Cases()) {
+      mkdir((c / k.folder).c_str(), 0755);
+      for (const auto& f : k.files) WriteFile(c / (k.folder + "/" + f.first), f.second);
+      batch += "CD \\" + k.folder + "\n";
+      for (const std::string& l : k.before) batch += l + "\n";
+      batch += k.command + " > OUT.TXT\n";
+      for (int level : {1, 2, 129, 130})
+        batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO yes> R" + std::to_string(level) + ".TXT\n";
+      for (const std::string& l : k.after) batch += l + "\n";
+    }
+    batch += "exit\n";
+    WriteFile(c / "dosbox.conf",
+              "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\n" + batch);
+    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 120 dosbox -conf '" +
+                      (c / "dosbox.conf") + "' -exit >'" + (c / "dosbox.log") + "' 2>&1";
+    dosboxStatus_ = system(cmd.c_str());
+  }
+  static void TearDownTestSuite() { drive_.reset(); }
+
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(system("command -v dosbox >/dev/null"), 0) << "DOSBox (package dosbox) is needed";
+    ASSERT_EQ(dosboxStatus_, 0) << ReadFile(*drive_ / "dosbox.log");
+  }
+  static std::string File(const std::string& folder, const std::string& name) {
+    return ReadFile(*drive_ / (folder + "/" + name));
+  }
+  static bool Has(const std::string& folder, const std::string& name) {
+    return Exists(*drive_ / (folder + "/" + name));
+  }
+  // The exit code as IF ERRORLEVEL saw it: 0, 1, 2 (2..128), 129 or 130 (130..255).
+  static int ExitCode(const std::string& folder) {
+    int code = 0;
+    for (int level : {1, 2, 129, 130})
+      if (!File(folder, "R" + std::to_string(level) + ".TXT").empty()) code = level;
+    return code;
+  }
+  static std::unique_ptr<TempDir> drive_;
+  static int dosboxStatus_;
+  static Result installed_;
+};
+
+std::unique_ptr<TempDir> Dos::drive_;
+int Dos::dosboxStatus_ = -1;
+Result Dos::installed_;
+
+}  // namespace
+
+TEST_F(Dos, BlockLiesAtTheSameOffsetsAsInThePosixProgram) {
+  std::string com = ReadFile(kBuild + "/ZODADUDI.COM"), posix = ReadFile(ProgramPath());
+  long a = FindBlock(com), b = FindBlock(posix);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(com.substr(a, 3508), posix.substr(b, 3508));
+}
+
+TEST_F(Dos, InstallerShowsAndPatchesTheDosProgram) {
+  ASSERT_EQ(installed_.exitCode, 0) << installed_.err;
+  Options o;
+  o.program = kBuild + "/zodadudi-install";
+  o.args = {"show", kBuild + "/ZODADUDI.COM"};
+  std::string dosShown = Invoke(o).out;
+  o.args = {"show", ProgramPath()};
+  std::string posixShown = Invoke(o).out;
+  EXPECT_EQ(dosShown.substr(dosShown.find('\n')), posixShown.substr(posixShown.find('\n')));
+}
+
+TEST_F(Dos, UsageAndDefaultsScreens) {
+  EXPECT_EQ(File("USAGE", "OUT.TXT"), CrLf(UsageScreen()));
+  EXPECT_EQ(ExitCode("USAGE"), 0);
+  EXPECT_EQ(File("DEFQ", "OUT.TXT"), CrLf(DefaultsScreen("", false)));
+  EXPECT_EQ(File("DEFFILE", "OUT.TXT"),
+            CrLf(DefaultsScreen("C:\\DEFFILE", true, ".\\ERRORS.LST", "$TEV$.TMP", ".\\ERRORS.MAC",
+                                "QMAC .\\ERRORS.MAC $TEV$.TMP B N", true)));
+  EXPECT_EQ(ExitCode("DEFFILE"), 0);
+}
+
+TEST_F(Dos, ErrorPausesAndDiscardsTypedAheadKeys) {
+  EXPECT_EQ(File("BADSW", "OUT.TXT"),
+            CrLf(ErrorLine("Unrecognized command switch \"Z\"", true) + UsageScreen()));
+  EXPECT_EQ(ExitCode("BADSW"), 129);
+  EXPECT_EQ(File("BADSW", "KEYLEFT.TXT"), "none");
+}
+
+TEST_F(Dos, CompileRunWithAGuessedExtension) {
+  const std::string k = "RUN";
+  EXPECT_EQ(File(k, "OUT.TXT"),
+            "tpc /q    C:\\RUN\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n"
+            "QMAC .\\ERRORS.MAC $TEV$.TMP B N\r\n\r\n\r\nZODADUDI:  Macro file created for QEdit\r\n");
+  EXPECT_EQ(ExitCode(k), 1);
+  EXPECT_NE(File(k, "TPC.ARG").find("C:\\RUN\\FOO.PAS"), std::string::npos) << File(k, "TPC.ARG");
+  EXPECT_EQ(File(k, "QMAC.ARG"), " .\\ERRORS.MAC $TEV$.TMP B N");
+  EXPECT_EQ(File(k, "MACRO.SRC"), StartupLines("C:\\RUN\\FOO.PAS", ".\\ERRORS.LST", "3", "12", "") +
+                                      NextPrevLines("FOO.PAS") + JumpLine("1", "3", "12", ""));
+  EXPECT_EQ(File(k, "ERRORS.LST"), "Turbo Pascal\r\n\r\nFOO.PAS(\xFF" "12): Error 3: Unknown identifier." +
+                                       std::string(38, ' ') + "\xFF" "1\r\n");
+  EXPECT_FALSE(Has(k, "ERRORS.$$$"));
+  EXPECT_FALSE(Has(k, "$TEV$.TMP"));
+}
+
+TEST_F(Dos, TheChildHasRoomToRun) {
+  int freeKb = std::atoi(File("RUN", "MEM.TXT").c_str());
+  EXPECT_GE(freeKb, 500) << "free conventional memory seen by the compiler, in KB";
+}
+
+TEST_F(Dos, TmpHoldsTheMacroSource) {
+  EXPECT_EQ(File("TMPRUN", "QMAC.ARG"), " .\\ERRORS.MAC C:\\TEMP\\$TEV$.TMP B N");
+  EXPECT_NE(File("TMPRUN", "MACRO.SRC").find("@1 MacroBegin"), std::string::npos);
+  EXPECT_FALSE(Exists(*drive_ / "TEMP/$TEV$.TMP"));
+  EXPECT_EQ(ExitCode("TMPRUN"), 1);
+}
+
+TEST_F(Dos, NoErrorLineEmptiesTheMacroFile) {
+  EXPECT_EQ(ExitCode("NOERR"), 0);
+  EXPECT_EQ(File("NOERR", "ERRORS.MAC"), "");
+  EXPECT_EQ(File("NOERR", "ERRORS.LST"), "fine\r\n");
+  EXPECT_FALSE(Has("NOERR", "QMAC.ARG"));
+}
+
+TEST_F(Dos, InterpreterThatCannotBeStarted) {
+  EXPECT_EQ(File("NOSHELL", "OUT.TXT"),
+            "tpc /q    C:\\NOSHELL\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n"
+            "ZODADUDI Error:  DOS error on execution of target command line\r\n\a");
+  EXPECT_EQ(ExitCode("NOSHELL"), 129);
+  EXPECT_FALSE(Has("NOSHELL", "TPC.ARG"));
+}
+
+TEST_F(Dos, InstalledSettingsAreObeyed) {
+  EXPECT_NE(File("PATCHED", "TPC.ARG").find("/x"), std::string::npos) << File("PATCHED", "TPC.ARG");
+  EXPECT_NE(File("PATCHED", "ERRORS.LST").find("FOO.PAS(*12): Error 3"), std::string::npos);
+  EXPECT_EQ(ExitCode("PATCHED"), 1);
+  EXPECT_EQ(File("PATCHDEF", "OUT.TXT"),
+            CrLf("ZODADUDI Defaults:\n\nExtension   Command Line\n" + std::string(9, '\xC4') + "   " +
+                 std::string(64, '\xC4') + "\n   PAS      tpc /x $F >$O\n\nQEdit macro creation is disabled\n"));
+}
