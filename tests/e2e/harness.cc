@@ -1,5 +1,7 @@
 #include "e2e/harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -93,6 +95,9 @@ std::vector<std::string> BuildEnv(const Options& o) {
   std::map<std::string, std::string> env;
   env["PATH"] = (o.cwd.empty() ? std::string() : o.cwd + "/bin:") + "/usr/bin:/bin";
   env["COMSPEC"] = "/bin/sh";
+  // In the sanitizer build a report must never pass for an ordinary exit code.
+  env["ASAN_OPTIONS"] = "exitcode=86";
+  env["UBSAN_OPTIONS"] = "exitcode=86:print_stacktrace=1";
   for (const auto& kv : o.env) {
     if (kv.second == kUnset)
       env.erase(kv.first);
@@ -165,6 +170,8 @@ Result Invoke(const Options& o) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (!timedOut && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  if (r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error:") != std::string::npos)
+    ADD_FAILURE() << "sanitizer report from " << program << ":\n" << r.err;
   return r;
 }
 
