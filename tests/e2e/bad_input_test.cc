@@ -1,0 +1,154 @@
+// Bad input of every kind on the built program: it must end (within the
+// timeout), with the exit code and files as they should be, never losing the
+// listing, and without a sanitizer report in the sanitizer build.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "e2e/harness.h"
+
+using namespace e2e;
+
+namespace {
+
+struct BadCase {
+  std::string name;
+  std::string listing;                  // what the stand-in compiler prints
+  std::vector<std::string> args = {"FOO.PAS"};
+  std::map<std::string, std::string> env = {};
+  std::vector<int> exitCodes = {1};
+  std::function<void(const TempDir&)> prepare = nullptr;
+  bool asNobody = false;                // root ignores file modes
+};
+
+std::string Repeat(const std::string& s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string AllBytes() {
+  std::string s;
+  for (int c = 1; c < 256; ++c) s += static_cast<char>(c);
+  return s;
+}
+
+const std::string kError = "FOO.PAS(12,5) Error: bad\n";
+
+std::vector<BadCase> Cases() {
+  std::string bin("\0FOO.PAS(3)\0\0x\n", 15);
+  std::string high;
+  for (int c = 0x80; c < 0x100; ++c) high += static_cast<char>(c);
+  return {
+      {"nul bytes", bin + kError},
+      {"bytes 80h to FFh", high + "\n" + high + "FOO.PAS(7) " + high + "\n"},
+      {"100000-character line", std::string(100000, 'x') + "\n" + kError + std::string(100000, 'y')},
+      {"no final line end", "a\nFOO.PAS(9)"},
+      {"CR-only line ends", "a\rb\rFOO.PAS(9,2) x\rc"},
+      {"Ctrl-Z in the middle", kError + "\x1A" + kError},
+      {"1000000 lines", Repeat("a line of compiler chatter\n", 999999) + kError},
+      {"FILE of 300 characters", "", {"/P-", std::string(296, 'A') + ".PAS"}, {}, {129}},
+      {"FILE of 79 characters", "F.PAS(2) x\n", {}, {}, {0}},
+      {"200 parameters", kError, [] {
+         std::vector<std::string> a = {"/1", "FOO.PAS"};
+         for (int i = 0; i < 198; ++i) a.push_back("opt" + std::to_string(i));
+         return a;
+       }()},
+      {"parameters with every byte", "", {"/P-", "/Q-", "/1", "FOO.PAS", AllBytes()}, {}, {0}},
+      {"every byte as FILE", "", {"/P-", "/Q-", AllBytes()}, {}, {0, 129}},
+      {"TMP of 300 characters", kError, {"FOO.PAS"}, {{"TMP", "/" + std::string(299, 'T')}}},
+      {"block with every length 255 and count 32767", "", {"/P-", "FOO.PAS"}, {}, {129}},
+      {"unreadable listing", kError, {"FOO.PAS"}, {}, {0}, nullptr, true},
+      {"listing folder read-only", kError, {"/Oro/ERRORS.LST", "FOO.PAS"}, {}, {0}, nullptr, true},
+      {"copy that fails mid-write", Repeat(kError, 500), {"FOO.PAS"}, {}, {1}},
+  };
+}
+
+}  // namespace
+
+TEST(BadInput, Matrix) {
+  for (const BadCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    WriteFile(dir / "listing.in", c.listing);
+    std::string compiler = "cat listing.in\n";
+    if (c.name == "unreadable listing") compiler += "chmod 000 ERRORS.LST\n";
+    WriteScript(dir.Bin() + "/tpc", compiler);
+    WriteScript(dir.Bin() + "/grep", "printf '%s\\n' \"$@\" > grep.args\ncat listing.in\n");
+    WriteScript(dir.Bin() + "/QMAC", "cp \"$2\" macro.src 2>/dev/null; exit 0\n");
+    Options o;
+    o.cwd = dir.path();
+    o.args = c.args;
+    o.env = c.env;
+    o.timeoutSeconds = 120;
+    if (c.name == "FILE of 79 characters") {
+      std::string back = dir.path() + "/" + std::string(79 - dir.path().size() - 5, 'F') + ".PAS";
+      ASSERT_EQ(back.size(), 79u);
+      std::replace(back.begin(), back.end(), '/', '\\');
+      o.args = {back};
+    }
+    if (c.name == "block with every length 255 and count 32767") {
+      o.program = CopyProgram(dir);
+      std::string image = ReadFile(o.program);
+      long b = FindBlock(image);
+      ASSERT_GE(b, 0);
+      for (long at : {26L, 106L, 186L, 268L, 524L, 780L, 1036L, 1292L, 2466L, 2722L, 2978L, 3234L})
+        PatchFile(o.program, b + at, "\xFF");
+      for (long row = 0; row < 10; ++row)
+        for (long at : {0L, 5L, 70L, 87L}) PatchFile(o.program, b + 1422 + 104 * row + at, "\xFF");
+      PatchFile(o.program, b + 1420, std::string("\xFF\x7F", 2));
+      Result screen = Invoke(Options{{"/P-", "/S"}, dir.path(), {}, o.program, "", 60});
+      EXPECT_EQ(screen.exitCode, 0);
+      // Heads 4, ten rows with their match-string lines 20, the pause 1, the
+      // file names 4, four macros 8, the QMAC line 1.
+      EXPECT_EQ(std::count(screen.out.begin(), screen.out.end(), '\n'), 38) << screen.out;
+    }
+    if (c.name == "listing folder read-only") mkdir((dir / "ro").c_str(), 0555);
+    if (c.name == "copy that fails mid-write")
+      ASSERT_EQ(symlink("/dev/full", (dir / "ERRORS.$$$").c_str()), 0);
+    if (c.asNobody && geteuid() == 0) {
+      chmod(dir.Bin().c_str(), 0755);
+      o.args.insert(o.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                     o.program.empty() ? ProgramPath() : o.program});
+      o.program = "/usr/bin/setpriv";
+    }
+
+    Result r = Invoke(o);
+    EXPECT_NE(r.exitCode, -1) << "killed or timed out";
+    EXPECT_NE(std::find(c.exitCodes.begin(), c.exitCodes.end(), r.exitCode), c.exitCodes.end())
+        << "exit code " << r.exitCode << "\n" << r.out.substr(0, 2000) << r.err;
+    EXPECT_FALSE(Exists(dir / "$TEV$.TMP"));
+
+    // The listing is never lost: it is the compiler's own or its whole annotated copy.
+    if (Exists(dir / "ERRORS.LST") && c.name != "unreadable listing") {
+      std::string listed = ReadFile(dir / "ERRORS.LST");
+      std::string plain;
+      for (char ch : listed)
+        if (ch != '\xFF' && ch != '\r') plain += ch;
+      EXPECT_FALSE(c.listing.size() > 0 && listed.empty());
+      if (c.name == "copy that fails mid-write") EXPECT_EQ(listed, c.listing);
+      if (c.name == "1000000 lines") EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1000000);
+    }
+    if (c.name == "unreadable listing") {
+      chmod((dir / "ERRORS.LST").c_str(), 0644);
+      EXPECT_EQ(ReadFile(dir / "ERRORS.LST"), c.listing);
+      EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
+    }
+    EXPECT_FALSE(Exists(dir / "ERRORS.$$$") && c.name != "copy that fails mid-write" &&
+                 c.name != "unreadable listing");
+    if (c.name == "FILE of 79 characters")
+      EXPECT_EQ(r.out.substr(0, 10 + 79), "tpc /q    " + dir.path() + "/" + std::string(79 - dir.path().size() - 5, 'F') + ".PAS");
+    // Whatever the parameters hold, nothing but the programs of the table ran.
+    const std::set<std::string> known = {"bin", "listing.in", "ERRORS.LST", "ERRORS.MAC", "ERRORS.$$$",
+                                         "grep.args", "macro.src", "ro", "zodadudi-copy"};
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_TRUE(known.count(entry.path().filename().string())) << "unexpected " << entry.path();
+  }
+}
