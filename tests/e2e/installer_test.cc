@@ -115,6 +115,12 @@ TEST_F(Installer, BadSettingsAreRefusedAndNothingIsWritten) {
        "settings.toml:1: error_listing: holds the character U+0100, beyond U+00FF"},
       {"macro_file = \"x\nmacro_file = \"y\"\n", "settings.toml:1:"},
       {"macros = 3\n", "macros: must be a table"},
+      // A table header without a key once tripped the TOML library's own checks.
+      {"[=]\n", "settings.toml:1:"},
+      {std::string("[\0flags]\n", 9), "settings.toml:1:"},
+      // So did a character beyond ASCII outside a string.
+      {"insertion_character = 1 \xC2\xA1\n", "settings.toml:1:"},
+      {"[flags]\nQ = \xC3\xA9\n", "settings.toml:2:"},
   };
   std::string before = ReadFile(program);
   for (const Case& c : cases) {

@@ -30,6 +30,7 @@ struct Machine {
   std::set<std::string> directories;          // full upper-case paths
   std::set<std::string> failCreate;           // creating these fails
   std::set<std::string> failWrite;            // writing to these fails
+  size_t failReadAfter = static_cast<size_t>(-1);  // reads past this offset fail
   std::vector<std::string> findFirstCalls;    // names searched, as given
   std::function<uint16_t(const Execution&)> onExecute;
   std::vector<Execution> executions;

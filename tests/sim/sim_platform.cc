@@ -154,6 +154,7 @@ int16_t RawCreate(StrView name) {
 int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
   sim::Handle* h = sim::Get(handle);
   if (h == nullptr || !g_machine.files.count(h->name)) return -1;
+  if (h->pos >= g_machine.failReadAfter) return -1;
   const std::string& data = g_machine.files[h->name];
   size_t n = std::min<size_t>(count, data.size() - std::min(h->pos, data.size()));
   data.copy(buf, n, h->pos);
