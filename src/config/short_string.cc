@@ -81,6 +81,21 @@ const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t 
   const Word wa = kOnes * static_cast<unsigned char>(a);
   const Word wb = kOnes * static_cast<unsigned char>(b);
   const Word wc = kOnes * static_cast<unsigned char>(c);
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the processor has SSE2 (every x86-64).
+  typedef char Bytes16 __attribute__((vector_size(16)));
+  const Bytes16 va = {a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a};
+  const Bytes16 vb = {b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
+  const Bytes16 vc = {c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
+  while (stop - p >= 16) {
+    Bytes16 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    Bytes16 hit = (Bytes16)((v == va) | (v == vb) | (v == vc));
+    int bits = __builtin_ia32_pmovmskb128(hit);
+    if (bits != 0) return p + __builtin_ctz(static_cast<unsigned>(bits));
+    p += 16;
+  }
+#endif
   while (stop - p >= static_cast<long>(sizeof(Word))) {
     Word w;
     __builtin_memcpy(&w, p, sizeof w);
@@ -99,11 +114,17 @@ const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t 
   return p;
 }
 
+namespace {
+
+inline char LowerOf(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+}  // namespace
+
 int16_t StrFindUpperCased(StrView hay, StrView needle) {
   if (needle.len == 0) return 0;
   if (needle.len > hay.len) return -1;
   char first = needle.data[0];
-  char firstLower = (first >= 'A' && first <= 'Z') ? static_cast<char>(first + 32) : first;
+  char firstLower = LowerOf(first);
   const char* p = hay.data;
   const char* lastStart = hay.data + (hay.len - needle.len) + 1;
   for (;;) {

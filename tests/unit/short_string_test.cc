@@ -44,3 +44,25 @@ TEST(ShortString, FindDeleteAndDecimal) {
   StrAppendDecimal(d.Ref(), 32768);
   EXPECT_EQ(S(d), "03276");
 }
+
+// The search takes sixteen or eight bytes at a time, then single ones: a stop
+// byte at any place, and a stop that cuts a block short, must come out exact.
+TEST(ShortString, FindAnyOfAtEveryPlace) {
+  const char set[3] = {'\r', 0x1A, '\n'};
+  for (uint8_t setLen = 1; setLen <= 3; ++setLen) {
+    for (char hit : set) {
+      bool inSet = hit == '\r' || (setLen >= 2 && hit == 0x1A) || (setLen == 3 && hit == '\n');
+      for (int size = 0; size <= 40; ++size) {
+        for (int at = 0; at < size; ++at) {
+          std::string text(size, 'x');
+          text[at] = hit;
+          for (int stop = 0; stop <= size; ++stop) {
+            const char* found = FindAnyOf(text.data(), text.data() + stop, set, setLen);
+            int want = inSet && at < stop ? at : stop;
+            ASSERT_EQ(found - text.data(), want) << "size " << size << " at " << at << " stop " << stop;
+          }
+        }
+      }
+    }
+  }
+}
