@@ -114,17 +114,11 @@ const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t 
   return p;
 }
 
-namespace {
-
-inline char LowerOf(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-}  // namespace
-
 int16_t StrFindUpperCased(StrView hay, StrView needle) {
   if (needle.len == 0) return 0;
   if (needle.len > hay.len) return -1;
   char first = needle.data[0];
-  char firstLower = LowerOf(first);
+  char firstLower = (first >= 'A' && first <= 'Z') ? static_cast<char>(first + 32) : first;
   const char* p = hay.data;
   const char* lastStart = hay.data + (hay.len - needle.len) + 1;
   for (;;) {

@@ -47,22 +47,22 @@ inline uint16_t CodeSegment() {
   __builtin_unreachable();
 }
 
-inline int16_t Write(uint16_t handle, const char* data, uint16_t count) {
+// Read (3Fh) or write (40h) through a handle: the bytes moved, or -1.
+inline int16_t Transfer(uint16_t function, uint16_t handle, const char* data, uint16_t count) {
   Regs r;
-  r.ax = 0x4000;
+  r.ax = function;
   r.bx = handle;
   r.cx = count;
   r.dx = Near(data);
   return Int21(r) ? static_cast<int16_t>(r.ax) : -1;
 }
 
+inline int16_t Write(uint16_t handle, const char* data, uint16_t count) {
+  return Transfer(0x4000, handle, data, count);
+}
+
 inline int16_t Read(uint16_t handle, char* data, uint16_t count) {
-  Regs r;
-  r.ax = 0x3F00;
-  r.bx = handle;
-  r.cx = count;
-  r.dx = Near(data);
-  return Int21(r) ? static_cast<int16_t>(r.ax) : -1;
+  return Transfer(0x3F00, handle, data, count);
 }
 
 // name is NUL-terminated.

@@ -58,11 +58,9 @@ TEST(Block, MarkersAndShippedFieldsInTheProgramFile) {
 TEST(Block, PatchingTheProgramChangesWhatItDoes) {
   TempDir dir;
   std::string copy = CopyProgram(dir);
-  long b = FindBlock(ReadFile(copy));
-  ASSERT_GE(b, 0);
-  PatchFile(copy, b + 2464, std::string(1, '\0'));  // G off
-  PatchFile(copy, b + 3490, "A");                   // insertion character 65
-  PatchFile(copy, b + 106, Field("ERR.TXT"));
+  PatchBlock(copy, 2464, std::string(1, '\0'));  // G off
+  PatchBlock(copy, 3490, "A");                   // insertion character 65
+  PatchBlock(copy, 106, Field("ERR.TXT"));
   Result r = Invoke(Options{{"/?"}, dir.path(), {}, copy});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("/G+ /G-   Default: OFF (-):  Guess"), std::string::npos) << r.out;
@@ -71,7 +69,7 @@ TEST(Block, PatchingTheProgramChangesWhatItDoes) {
   EXPECT_NE(r.out.find("/Q+ /Q-   Default: ON  (+):  Create"), std::string::npos) << r.out;
 
   // P off: an error no longer waits for a key.
-  PatchFile(copy, b + 2462, std::string(1, '\0'));
+  PatchBlock(copy, 2462, std::string(1, '\0'));
   r = Invoke(Options{{"/Z"}, dir.path(), {}, copy});
   EXPECT_EQ(r.exitCode, 129);
   EXPECT_EQ(r.out.find("Press any key"), std::string::npos);

@@ -40,9 +40,7 @@ TEST(Defaults, OverridesAreNotAppliedButTmpIs) {
 TEST(Defaults, BlockWithNoRows) {
   TempDir dir;
   std::string copy = CopyProgram(dir);
-  long b = FindBlock(ReadFile(copy));
-  ASSERT_GE(b, 0);
-  PatchFile(copy, b + 1420, std::string(2, '\0'));
+  PatchBlock(copy, 1420, std::string(2, '\0'));
   Result r = Invoke(Options{{"/S", "/Q-"}, dir.path(), {}, copy});
   EXPECT_EQ(r.out, "ZODADUDI Defaults:\n\nExtension   Command Line\n" + std::string(9, '\xC4') +
                        "   " + std::string(64, '\xC4') + "\n\nQEdit macro creation is disabled\n");

@@ -79,6 +79,12 @@ void PatchFile(const std::string& path, long offset, const std::string& bytes) {
   if (!f) throw std::runtime_error("cannot patch " + path);
 }
 
+void PatchBlock(const std::string& path, long offset, const std::string& bytes) {
+  long block = FindBlock(ReadFile(path));
+  if (block < 0) throw std::runtime_error("no configuration block in " + path);
+  PatchFile(path, block + offset, bytes);
+}
+
 std::string Field(const std::string& text) {
   return std::string(1, static_cast<char>(text.size())) + text;
 }

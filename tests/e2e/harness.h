@@ -56,6 +56,9 @@ std::string CopyProgram(const TempDir& dir);
 // length byte), or -1 when the marker is not there exactly once.
 long FindBlock(const std::string& image);
 void PatchFile(const std::string& path, long offset, const std::string& bytes);
+// Patches bytes at an offset inside the configuration block of a program file;
+// throws when the block is not there exactly once.
+void PatchBlock(const std::string& path, long offset, const std::string& bytes);
 // A string field as stored: length byte, then the text.
 std::string Field(const std::string& text);
 

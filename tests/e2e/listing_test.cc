@@ -94,9 +94,7 @@ TEST_F(Listing, FifteenErrorsWithTheCopyOn) {
 
 TEST_F(Listing, JumpTemplateWithoutDollarKGivesTwelveMacros) {
   std::string copy = CopyProgram(dir);
-  long b = FindBlock(ReadFile(copy));
-  ASSERT_GE(b, 0);
-  PatchFile(copy, b + 780, Field("#$K $S/$C"));
+  PatchBlock(copy, 780, Field("#$K $S/$C"));
   Options o;
   o.program = copy;
   Result r = Compile({"/B-", "/W-", "FOO.PAS"}, Errors(15), o);
@@ -202,9 +200,7 @@ TEST_F(Listing, CountsPastThe16BitRange) {
 
 TEST_F(Listing, QmacLineGetsTheLastMacroErrorsValues) {
   std::string copy = CopyProgram(dir);
-  long b = FindBlock(ReadFile(copy));
-  ASSERT_GE(b, 0);
-  PatchFile(copy, b + 1292, Field("QMAC $M $T $S $K $R"));
+  PatchBlock(copy, 1292, Field("QMAC $M $T $S $K $R"));
   Options o;
   o.program = copy;
   Result r = Compile({"/W-", "FOO.PAS"}, Errors(12, 100), o);

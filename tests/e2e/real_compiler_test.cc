@@ -13,13 +13,11 @@ const long kRows = 1422;
 const long kRowSize = 104;
 
 void PatchRow(const std::string& program, int row, const std::string& ext, const std::string& cmd) {
-  long b = FindBlock(ReadFile(program));
-  ASSERT_GE(b, 0);
-  long at = b + kRows + kRowSize * (row - 1);
-  PatchFile(program, at, Field(ext));
-  PatchFile(program, at + 5, Field(cmd));
-  PatchFile(program, at + 70, Field(""));
-  PatchFile(program, at + 87, Field(""));
+  long at = kRows + kRowSize * (row - 1);
+  PatchBlock(program, at, Field(ext));
+  PatchBlock(program, at + 5, Field(cmd));
+  PatchBlock(program, at + 70, Field(""));
+  PatchBlock(program, at + 87, Field(""));
 }
 
 // (line, column) of every jump macro in a macro source.

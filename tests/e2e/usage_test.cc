@@ -89,9 +89,7 @@ TEST(Usage, TmpMovesABareListingNameOnly) {
   Result r = Invoke(Options{{"/?"}, dir.path(), {{"TMP", "/var/tmp"}}});
   EXPECT_EQ(r.out, UsageScreen());
   std::string copy = CopyProgram(dir);
-  long b = FindBlock(ReadFile(copy));
-  ASSERT_GE(b, 0);
-  PatchFile(copy, b + 106, Field("ERRORS.LST"));
+  PatchBlock(copy, 106, Field("ERRORS.LST"));
   r = Invoke(Options{{"/?"}, dir.path(), {{"TMP", "/var/tmp"}}, copy});
   Settings s;
   s.listing = "/var/tmp\\ERRORS.LST";
