@@ -2,13 +2,15 @@
 // simulated DOS machine.
 #include "config/config.h"
 #include "driver/driver.h"
+#include "run/run_state.h"
 #include "fuzz/fuzz_input.h"
 #include "sim/sim.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   sim::Reset();
-  if (in.Bool()) sim::M().env["TMP"] = in.Str(255);
+  std::string tmp;
+  if (in.Bool()) sim::M().env["TMP"] = tmp = in.Str(255);
   if (in.Bool()) sim::M().env["COMSPEC"] = "C:\\COMMAND.COM";
   sim::M().files["C:\\SRC\\FOO.PAS"] = "";
   sim::M().onExecute = [](const sim::Execution& e) -> uint16_t {
@@ -30,10 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(g_config.tempFileName.len <= 79 && g_config.errorListingName.len <= 79 &&
              g_config.macroFileName.len <= 79);
   // Every error ends in the usage screen or a failed compile, with 129. (The
-  // screens show what was given, so skip a tail that holds the message.)
-  std::string tail = sim::M().commandTail;
-  for (char& c : tail) c = UpCase(c);
-  if (tail.find("ERROR:") != std::string::npos) return 0;
+  // screens echo the parameters and the TMP-based names, so skip an input
+  // whose tail or TMP holds the message text.)
+  for (std::string given : {sim::M().commandTail, tmp}) {
+    for (char& c : given) c = UpCase(c);
+    if (given.find("ERROR:") != std::string::npos) return 0;
+  }
   bool reported = sim::M().console.find("ZODADUDI Error:") != std::string::npos;
   FUZZ_CHECK(reported == (code == 129));
   return 0;

@@ -3,7 +3,7 @@
 // values, which must read back as the value.
 #include "commands/commands.h"
 #include "config/config.h"
-#include "driver/driver.h"
+#include "run/run_state.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/platform.h"
 #include "platform/shell_quote.h"

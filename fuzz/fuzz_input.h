@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/short_string.h"
+#include "base/short_string.h"
 
 class FuzzInput {
  public:

@@ -1,6 +1,6 @@
 // MatchLine after SetUpMatchStrings on random unique and lead-in strings.
 #include "config/config.h"
-#include "driver/driver.h"
+#include "run/run_state.h"
 #include "fuzz/fuzz_input.h"
 #include "listing/listing.h"
 #include "sim/sim.h"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs every fuzz target for SECONDS (default 30) each, starting from its seed
 # corpus in fuzz/corpus/, and prints the executions each reached. The corpus
-# in the repository is not changed; findings are left in the work folder.
+# in the repository is not changed; inputs that fail are kept under
+# <build dir>/artifacts/.
 # Usage: fuzz/run.sh [SECONDS] [build dir]; FUZZ_PARALLEL=1 runs the targets
 # side by side.
 set -euo pipefail
@@ -10,13 +11,15 @@ seconds=${1:-30}
 out=${2:-$top/build-fuzz}
 bash "$top/fuzz/build.sh" "$out"
 work=$(mktemp -d /tmp/zodadudi-fuzzXXXXXX)
+artifacts=$out/artifacts
+mkdir -p "$artifacts"
 run_one() {
   local t=$1
   mkdir -p "$work/$t"
   cp "$top/fuzz/corpus/$t/"* "$work/$t/" 2>/dev/null || true
   local log="$work/$t.log"
   if (cd "$work" && "$out/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$work/$t-" "$work/$t" >"$log" 2>&1); then
+        -artifact_prefix="$artifacts/$t-" "$work/$t" >"$log" 2>&1); then
     local execs rss
     execs=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
     rss=$(awk '/stat::peak_rss_mb/ {print $2}' "$log")

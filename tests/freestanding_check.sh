@@ -8,7 +8,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 status=0
 cd "$top"
-for f in $(find src -name '*.cc' ! -path 'src/platform/posix*' | sort); do
+for f in $(find src -name '*.cc' ! -path 'src/platform/posix*' ! -path 'src/driver/main_posix.cc' | sort); do
   o="$out/$(echo "$f" | tr / _).o"
   if ! "$cxx" -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti \
       -nostdinc++ -Isrc -Wall -Wextra -Werror -c "$f" -o "$o"; then

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "config/short_string.h"
+#include "base/short_string.h"
 
 void ParseCommandLine();
 // Loads parameter number ParamIndex with its lead character and switch letter.

@@ -1,6 +1,6 @@
 #include "cmdline/cmdline.h"
 #include "config/config.h"
-#include "driver/driver.h"
+#include "run/run_state.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
 

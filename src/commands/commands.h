@@ -2,7 +2,7 @@
 #ifndef ZODADUDI_COMMANDS_COMMANDS_H
 #define ZODADUDI_COMMANDS_COMMANDS_H
 
-#include "config/short_string.h"
+#include "base/short_string.h"
 
 // Command lines that are run or shown get their values written safely for
 // the interpreter; match strings and macro lines get them as they are.

@@ -1,6 +1,6 @@
 #include "commands/commands.h"
 #include "config/config.h"
-#include "driver/driver.h"
+#include "run/run_state.h"
 #include "platform/platform.h"
 
 namespace {

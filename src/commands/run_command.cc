@@ -1,5 +1,5 @@
 #include "commands/commands.h"
-#include "driver/driver.h"
+#include "run/report.h"
 #include "platform/platform.h"
 
 void RunCommandLine(StrView commandLine) {

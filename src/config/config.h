@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "config/short_string.h"
+#include "base/short_string.h"
 
 struct MacroTemplate {
   ShortString<255> line1;

@@ -3,27 +3,12 @@
 #include "cmdline/cmdline.h"
 #include "commands/commands.h"
 #include "config/config.h"
-#include "config/work_files.h"
+#include "run/work_files.h"
 #include "listing/listing.h"
 #include "platform/platform.h"
+#include "run/report.h"
+#include "run/run_state.h"
 #include "screens/screens.h"
-
-RunState g_run;
-
-void ResetState() {
-  g_run.specialExtensionGiven = false;
-  g_run.lookupExtension.Clear();
-  g_run.errorNumber.Clear();
-  g_run.sourceLine.Clear();
-  g_run.sourceColumn.Clear();
-  g_run.listingRow.Clear();
-  g_run.outputOverride.Clear();
-  g_run.macroOverride.Clear();
-  g_run.uniqueString.Clear();
-  g_run.leadInString.Clear();
-  g_run.exitCode = 0;
-  SetUpWorkFiles();
-}
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "config/config.h"
-#include "driver/driver.h"
+#include "run/run_state.h"
 #include "listing/listing.h"
 #include "platform/text_file.h"
 

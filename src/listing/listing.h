@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "config/config.h"
-#include "config/short_string.h"
+#include "base/short_string.h"
 
 // Where the numbers of an error line stand. Positions are 1-based; an end
 // position is the first character after the digits.

@@ -1,5 +1,5 @@
 #include "commands/commands.h"
-#include "driver/driver.h"
+#include "run/run_state.h"
 #include "listing/listing.h"
 
 void UpperCaseInPlace(StrRef text) {

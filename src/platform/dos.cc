@@ -1,5 +1,4 @@
 // The platform on MS-DOS: a .COM program calling DOS through int 21h.
-#include "driver/driver.h"
 #include "platform/dos_int.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
@@ -249,9 +248,7 @@ void RawRename(StrView from, StrView to) {
 
 bool LoneLineFeedEndsLine() { return false; }
 
-extern "C" {
-
-void DosMain() {
+void StartUp(int, char**) {
   uint16_t cs = dos::CodeSegment();
   g_tailLen = dos::FarByte(cs, kPspTail);
   if (g_tailLen > 127) g_tailLen = 127;
@@ -261,7 +258,4 @@ void DosMain() {
   GetVector(0x23, g_oldBreakOff, g_oldBreakSeg);
   GetVector(0x24, g_oldCriticalOff, g_oldCriticalSeg);
   RetakeVectors();
-  ProgramEntry();
 }
-
-}  // extern "C"

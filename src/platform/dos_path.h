@@ -2,7 +2,7 @@
 #ifndef ZODADUDI_PLATFORM_DOS_PATH_H
 #define ZODADUDI_PLATFORM_DOS_PATH_H
 
-#include "config/short_string.h"
+#include "base/short_string.h"
 
 // Joins root (a drive and colon, or empty), an absolute base directory and a
 // name relative to it (or absolute, when it starts with a separator), resolving

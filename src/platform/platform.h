@@ -5,7 +5,12 @@
 
 #include <stdint.h>
 
-#include "config/short_string.h"
+#include "base/short_string.h"
+
+// Start-up work of the target, before the run: the parameters, the break
+// handling, on DOS the memory shrink. POSIX takes main's arguments; DOS reads
+// the PSP and ignores them.
+void StartUp(int argc, char** argv);
 
 // Program parameters: the command tail split at runs of bytes <= 0x20.
 int16_t ParamCount();

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
 #include "platform/shell_quote.h"
@@ -279,7 +278,7 @@ void RawRename(StrView from, StrView to) {
 
 bool LoneLineFeedEndsLine() { return true; }
 
-int main(int argc, char** argv) {
+void StartUp(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
@@ -287,5 +286,4 @@ int main(int argc, char** argv) {
   }
   SplitTail(tail);
   RetakeVectors();
-  ProgramEntry();
 }

@@ -3,7 +3,7 @@
 #ifndef ZODADUDI_PLATFORM_SHELL_QUOTE_H
 #define ZODADUDI_PLATFORM_SHELL_QUOTE_H
 
-#include "config/short_string.h"
+#include "base/short_string.h"
 
 // File-name values get every '\' turned into '/'. A value holding a byte the
 // shell could act on is put in single quotes, an inner quote as '"'"'.

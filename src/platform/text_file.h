@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "config/short_string.h"
+#include "base/short_string.h"
 
 // Small on DOS, where memory is scarce; large elsewhere, to save system calls.
 #ifndef ZODADUDI_TEXT_BUFFER_SIZE

@@ -1,6 +1,7 @@
 #include "commands/commands.h"
 #include "config/config.h"
-#include "driver/driver.h"
+#include "run/report.h"
+#include "run/run_state.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "config/short_string.h"
+#include "base/short_string.h"
 
 namespace sim {
 

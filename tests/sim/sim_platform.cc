@@ -2,7 +2,7 @@
 #include <stdexcept>
 
 #include "config/config.h"
-#include "driver/driver.h"
+#include "run/run_state.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
 #include "sim/sim.h"

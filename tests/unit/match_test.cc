@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
-#include "config/work_files.h"
-#include "driver/driver.h"
+#include "run/work_files.h"
+#include "run/run_state.h"
 #include "listing/listing.h"
 #include "platform/text_file.h"
 #include "sim/sim.h"

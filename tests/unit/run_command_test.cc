@@ -2,7 +2,7 @@
 
 #include "commands/commands.h"
 #include "config/config.h"
-#include "driver/driver.h"
+#include "run/run_state.h"
 #include "sim/sim.h"
 
 TEST(RunCommand, ShowsTheLineThenRunsTheInterpreterWithSlashC) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "config/short_string.h"
+#include "base/short_string.h"
 #include "sim/sim.h"
 
 using sim::S;

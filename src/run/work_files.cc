@@ -1,7 +1,7 @@
-#include "config/work_files.h"
+#include "run/work_files.h"
 
 #include "config/config.h"
-#include "driver/driver.h"
+#include "run/run_state.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
 

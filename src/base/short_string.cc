@@ -1,4 +1,4 @@
-#include "config/short_string.h"
+#include "base/short_string.h"
 
 StrView Sv(const char* text) {
   uint16_t n = 0;

@@ -1,8 +1,8 @@
 // Length-prefixed byte strings of fixed capacity. The layout (one length
 // byte, then the characters) is the on-disk layout of the configuration
 // block, so block fields are ShortStrings too.
-#ifndef ZODADUDI_CONFIG_SHORT_STRING_H
-#define ZODADUDI_CONFIG_SHORT_STRING_H
+#ifndef ZODADUDI_BASE_SHORT_STRING_H
+#define ZODADUDI_BASE_SHORT_STRING_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,8 +1,8 @@
 // The working file names of a run, derived from the block, /O, /M and TMP.
-#ifndef ZODADUDI_CONFIG_WORK_FILES_H
-#define ZODADUDI_CONFIG_WORK_FILES_H
+#ifndef ZODADUDI_RUN_WORK_FILES_H
+#define ZODADUDI_RUN_WORK_FILES_H
 
-#include "config/short_string.h"
+#include "base/short_string.h"
 
 void SetUpWorkFiles();
 // True when the name holds a directory separator or a colon anywhere.

@@ -1,5 +1,6 @@
 #include "config/config.h"
-#include "driver/driver.h"
+#include "run/report.h"
+#include "run/run_state.h"
 #include "platform/platform.h"
 
 void Report(MessageKind kind, StrView text) {
