@@ -22,6 +22,11 @@ struct ExtensionEntry {
 
 const int16_t kMaxRows = 10;
 
+// Bits of ConfigBlock::extensionFlags. With the byte at 0 the program behaves
+// as it always did.
+const uint8_t kFlagGnuPositions = 0x01;  // GNU-style file:line:col positions
+const uint8_t kFlagEveryError = 0x02;    // a jump macro for every error line
+
 // Every member is built of bytes, so the struct has no padding.
 struct ConfigBlock {
   ShortString<24> startMarker;
@@ -43,7 +48,7 @@ struct ConfigBlock {
   MacroTemplate nextError;
   MacroTemplate prevError;
   uint8_t insertionChar;
-  uint8_t reserved3;
+  uint8_t extensionFlags;  // kFlag... bits; 0 as shipped
   ShortString<15> endMarker;
 };
 
@@ -69,6 +74,7 @@ static_assert(offsetof(ConfigBlock, w) == 2465, "block layout");
 static_assert(offsetof(ConfigBlock, nextError) == 2466, "block layout");
 static_assert(offsetof(ConfigBlock, prevError) == 2978, "block layout");
 static_assert(offsetof(ConfigBlock, insertionChar) == 3490, "block layout");
+static_assert(offsetof(ConfigBlock, extensionFlags) == 3491, "block layout");
 static_assert(offsetof(ConfigBlock, endMarker) == 3492, "block layout");
 static_assert(sizeof(ConfigBlock) == 3508, "block size");
 
