@@ -39,14 +39,16 @@ std::string Model(const std::string& text, size_t cap) {
       case 'I': v = std::string(1, static_cast<char>(g_config.insertionChar)); break;
       case 'K': v = sim::S(g_run.errorNumber); break;
       case 'L': v = sim::S(g_run.leadInString); break;
-      case 'M': v = sim::S(g_config.macroFileName); break;
+      case 'M': v = sim::S(g_run.macroFileName); break;
       case 'N': v = sim::S(g_run.name); break;
-      case 'O': v = sim::S(g_config.errorListingName); break;
+      case 'O': v = sim::S(g_run.errorListingName); break;
       case 'P': v = sim::S(g_run.directory); break;
       case 'R': v = sim::S(g_run.listingRow); break;
       case 'S': v = sim::S(g_run.sourceLine); break;
-      case 'T': v = sim::S(g_config.tempFileName); break;
+      case 'T': v = sim::S(g_run.tempFileName); break;
       case 'U': v = sim::S(g_run.uniqueString); break;
+      case 'X': v = sim::S(g_run.errorMessage); break;
+      case 'Y': v = g_run.sourceColumn.Empty() ? "" : ":" + sim::S(g_run.sourceColumn); break;
     }
     append(v);
   }

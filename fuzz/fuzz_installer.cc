@@ -15,7 +15,7 @@ ConfigBlock Shipped() {
   return b;
 }
 
-template <uint8_t N>
+template <uint16_t N>
 bool Same(const ShortString<N>& a, const ShortString<N>& b) {
   return StrEqual(a.View(), b.View());
 }

@@ -8,8 +8,7 @@
 
 namespace {
 
-// The lines as DOS reads them: CR or CR LF end a line, Ctrl-Z ends the text,
-// a line keeps its first 255 bytes.
+// The lines as DOS reads them: CR or CR LF end a line, Ctrl-Z ends the text.
 std::vector<std::string> Model(const std::string& bytes) {
   std::vector<std::string> lines;
   std::string line;
@@ -20,14 +19,14 @@ std::vector<std::string> Model(const std::string& bytes) {
     open = true;
     if (c == '\r') {
       if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      lines.push_back(line.substr(0, 255));
+      lines.push_back(line);
       line.clear();
       open = false;
       continue;
     }
     line += c;
   }
-  if (open) lines.push_back(line.substr(0, 255));
+  if (open) lines.push_back(line);
   return lines;
 }
 
@@ -45,19 +44,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextFile f;
   TextOpenRead(f, Sv("L.TXT"));
   FUZZ_CHECK(IoStatus() == 0);
+  // Each line is read into its 255-byte window; the rest of a longer line
+  // goes to a copy, which must make the line whole again.
+  TextFile rest;
+  TextCreate(rest, Sv("R.TXT"));
   std::vector<std::string> got;
   bool failed = false;
   while (!TextEof(f)) {
     ShortString<255> line;
     TextReadLine(f, line.Ref());
+    bool longer = f.midLine;
+    sim::M().files["C:\\SRC\\R.TXT"].clear();
+    TextCopyRestOfLine(f, &rest);
+    TextClose(rest);
     if (IoStatus() != 0) {
       failed = true;
       break;
     }
+    std::string restBytes = sim::M().files["C:\\SRC\\R.TXT"];
     FUZZ_CHECK(line.len <= 255);
-    got.push_back(sim::S(line));
+    FUZZ_CHECK(longer == !restBytes.empty());
+    FUZZ_CHECK(restBytes.empty() || line.len == 255);
+    got.push_back(sim::S(line) + restBytes);
     FUZZ_CHECK(got.size() <= bytes.size() + 1);
+    TextCreate(rest, Sv("R.TXT"));
   }
+  TextClose(rest);
   if (!failed) {
     FUZZ_CHECK(IoStatus() == 0);
     FUZZ_CHECK(got == expected);

@@ -52,7 +52,7 @@ std::string Quoted(StrView bytes) {
   return out + "\"";
 }
 
-template <uint8_t N>
+template <uint16_t N>
 std::string Quoted(const ShortString<N>& s) {
   return Quoted(s.View());
 }
@@ -188,12 +188,12 @@ class Validator {
   std::vector<std::string>& errors_;
 };
 
-template <uint8_t N>
+template <uint16_t N>
 void SetString(ShortString<N>& field, const std::string& bytes) {
   field.Assign(StrView{bytes.data(), static_cast<uint16_t>(bytes.size())});
 }
 
-template <uint8_t N>
+template <uint16_t N>
 void StringKey(Validator& v, const toml::table& table, const char* key, const std::string& name,
                ShortString<N>& field) {
   const toml::node* node = table.get(key);

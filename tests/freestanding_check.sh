@@ -10,7 +10,7 @@ status=0
 cd "$top"
 for f in $(find src -name '*.cc' ! -path 'src/platform/posix*' ! -path 'src/driver/main_posix.cc' | sort); do
   o="$out/$(echo "$f" | tr / _).o"
-  if ! "$cxx" -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti \
+  if ! "$cxx" -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
       -nostdinc++ -Isrc -Wall -Wextra -Werror -c "$f" -o "$o"; then
     echo "FAIL: $f does not build freestanding"
     status=1

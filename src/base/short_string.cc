@@ -12,39 +12,43 @@ StrView SubView(StrView s, uint16_t from, uint16_t count) {
   return StrView{s.data + from, count};
 }
 
-void StrAssign(StrRef dst, StrView src) {
+bool StrAssign(StrRef dst, StrView src) {
   uint16_t n = src.len > dst.cap ? dst.cap : src.len;
   // Source and destination may overlap when a string is cut into itself.
   __builtin_memmove(dst.data, src.data, n);
-  *dst.len = static_cast<uint8_t>(n);
+  dst.SetLen(n);
+  return n == src.len;
 }
 
-void StrAppend(StrRef dst, StrView src) {
-  uint16_t have = *dst.len > dst.cap ? dst.cap : *dst.len;
+bool StrAppend(StrRef dst, StrView src) {
+  uint16_t have = dst.Len();
   uint16_t room = static_cast<uint16_t>(dst.cap - have);
   uint16_t n = src.len > room ? room : src.len;
   __builtin_memcpy(dst.data + have, src.data, n);
-  *dst.len = static_cast<uint8_t>(have + n);
+  dst.SetLen(static_cast<uint16_t>(have + n));
+  return n == src.len;
 }
 
-void StrAppendChar(StrRef dst, char c) { StrAppend(dst, StrView{&c, 1}); }
+bool StrAppendChar(StrRef dst, char c) { return StrAppend(dst, StrView{&c, 1}); }
 
-void StrAppendDecimal(StrRef dst, uint32_t value) {
+bool StrAppendDecimal(StrRef dst, uint32_t value) {
   char digits[10];
   uint16_t n = 0;
   do {
     digits[n++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  while (n > 0) StrAppendChar(dst, digits[--n]);
+  bool whole = true;
+  while (n > 0) whole = StrAppendChar(dst, digits[--n]) && whole;
+  return whole;
 }
 
 void StrDelete(StrRef dst, uint16_t from, uint16_t count) {
-  uint16_t have = *dst.len > dst.cap ? dst.cap : *dst.len;
+  uint16_t have = dst.Len();
   if (from >= have) return;
   if (count > have - from) count = static_cast<uint16_t>(have - from);
   for (uint16_t i = from; i + count < have; ++i) dst.data[i] = dst.data[i + count];
-  *dst.len = static_cast<uint8_t>(have - count);
+  dst.SetLen(static_cast<uint16_t>(have - count));
 }
 
 bool StrEqual(StrView a, StrView b) {
@@ -54,18 +58,31 @@ bool StrEqual(StrView a, StrView b) {
   return true;
 }
 
-int16_t StrFind(StrView hay, StrView needle) {
+bool StrEqualIgnoringCase(StrView a, StrView b) {
+  if (a.len != b.len) return false;
+  for (uint16_t i = 0; i < a.len; ++i)
+    if (UpCase(a.data[i]) != UpCase(b.data[i])) return false;
+  return true;
+}
+
+uint16_t StrFind(StrView hay, StrView needle) {
   if (needle.len == 0) return 0;
-  if (needle.len > hay.len) return -1;
+  if (needle.len > hay.len) return kNotFound;
   char first = needle.data[0];
   uint16_t last = static_cast<uint16_t>(hay.len - needle.len);
   for (uint16_t i = 0; i <= last; ++i) {
     if (hay.data[i] != first) continue;
     uint16_t j = 1;
     while (j < needle.len && hay.data[i + j] == needle.data[j]) ++j;
-    if (j == needle.len) return static_cast<int16_t>(i);
+    if (j == needle.len) return i;
   }
-  return -1;
+  return kNotFound;
+}
+
+uint16_t StrFindLastChar(StrView hay, char c) {
+  for (uint16_t i = hay.len; i > 0; --i)
+    if (hay.data[i - 1] == c) return static_cast<uint16_t>(i - 1);
+  return kNotFound;
 }
 
 // Machine words, so that long texts are searched a word at a time.
@@ -114,9 +131,9 @@ const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t 
   return p;
 }
 
-int16_t StrFindUpperCased(StrView hay, StrView needle) {
+uint16_t StrFindUpperCased(StrView hay, StrView needle) {
   if (needle.len == 0) return 0;
-  if (needle.len > hay.len) return -1;
+  if (needle.len > hay.len) return kNotFound;
   char first = needle.data[0];
   char firstLower = (first >= 'A' && first <= 'Z') ? static_cast<char>(first + 32) : first;
   const char* p = hay.data;
@@ -124,12 +141,12 @@ int16_t StrFindUpperCased(StrView hay, StrView needle) {
   for (;;) {
     char set[2] = {first, firstLower};
     p = FindAnyOf(p, lastStart, set, 2);
-    if (p == lastStart) return -1;
+    if (p == lastStart) return kNotFound;
     uint16_t j = 1;
     while (j < needle.len && UpCase(p[j]) == needle.data[j]) ++j;
-    if (j == needle.len) return static_cast<int16_t>(p - hay.data);
+    if (j == needle.len) return static_cast<uint16_t>(p - hay.data);
     ++p;
   }
 }
 
-int16_t StrFindChar(StrView hay, char c) { return StrFind(hay, StrView{&c, 1}); }
+uint16_t StrFindChar(StrView hay, char c) { return StrFind(hay, StrView{&c, 1}); }

@@ -6,7 +6,7 @@
 
 namespace {
 
-ShortString<127> g_param;
+ShortString<cap::kCurrentParam> g_param;
 char g_leadChar = ' ';
 char g_switchLetter = ' ';
 
@@ -15,12 +15,15 @@ void SetInsertionChar(StrView value) {
     g_config.insertionChar = static_cast<uint8_t>(value.data[0]);
     return;
   }
+  const uint32_t kMax = 2147483647u;
   uint32_t number = 0;
   for (uint16_t i = 0; i < value.len; ++i) {
     char c = value.data[i];
     if (!IsDigit(c)) return;
-    number = number * 10 + static_cast<uint32_t>(c - '0');
-    if (number > 2147483647u) return;
+    uint32_t digit = static_cast<uint32_t>(c - '0');
+    // Tested before it is taken, so that no value wraps past 32 bits.
+    if (number > (kMax - digit) / 10) return;
+    number = number * 10 + digit;
   }
   g_config.insertionChar = static_cast<uint8_t>(number & 0xFF);
 }
@@ -79,7 +82,7 @@ void ApplySwitch(StrView value) {
       SetToggle(g_config.w, value);
       break;
     default: {
-      ShortString<255> text;
+      ShortString<64> text;
       text.Assign("Unrecognized command switch \"");
       text.AppendChar(letter);
       text.AppendChar('"');
@@ -93,7 +96,10 @@ void ApplySwitch(StrView value) {
 }  // namespace
 
 void NextParam() {
-  ParamStr(g_run.paramIndex, g_param.Ref());
+  if (!ReportIfCut(ParamStr(g_run.paramIndex, g_param.Ref()), "Parameter too long")) {
+    g_param.Clear();
+    g_run.mode = RunMode::ShowUsage;
+  }
   g_leadChar = g_param.Empty() ? ' ' : g_param.At(0);
   g_switchLetter = g_param.Length() < 2 ? ' ' : UpCase(g_param.At(1));
 }
@@ -112,10 +118,12 @@ void ParseCommandLine() {
   NextParam();
   bool firstIsQuery = g_param.Length() == 1 && g_param.At(0) == '?';
   g_run.mode = (ParamCount() >= 1 && !firstIsQuery) ? RunMode::Compile : RunMode::ShowUsage;
+  // A value that was too long (POSIX) has been reported: the usage follows.
+  if (!NoErrorYet()) g_run.mode = RunMode::ShowUsage;
 
   while ((g_leadChar == '/' || g_leadChar == '-') && g_run.mode != RunMode::ShowUsage) {
-    ShortString<79> value;
-    value.Assign(SubView(g_param.View(), 2, 255));
+    ShortString<cap::kSwitchValue> value;
+    value.Assign(SubView(g_param.View(), 2, cap::kCurrentParam));
     ApplySwitch(value.View());
     ++g_run.paramIndex;
     NextParam();

@@ -9,8 +9,8 @@
 enum class ExpandFor : uint8_t { Text, Command };
 
 // Replaces every placeholder of text in one left-to-right pass; the result
-// is cut to the capacity of text.
-void ExpandPlaceholders(StrRef text, ExpandFor use);
+// is cut to the capacity of text. False when anything was cut.
+bool ExpandPlaceholders(StrRef text, ExpandFor use);
 
 void RunCommandLine(StrView commandLine);
 

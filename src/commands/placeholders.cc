@@ -6,10 +6,14 @@
 namespace {
 
 // The value a code stands for; fileName tells whether it names a file.
-bool ValueOf(char code, ShortString<127>& param, StrView& value, bool& fileName) {
+typedef ShortString<cap::kParam> Param;
+
+// The value a code stands for; fileName tells whether it names a file, whole
+// whether it came whole.
+bool ValueOf(char code, Param& param, StrView& value, bool& fileName, bool& whole) {
   fileName = false;
   if (code >= '1' && code <= '9') {
-    ParamStr(static_cast<int16_t>(g_run.paramIndex + (code - '0')), param.Ref());
+    whole = ParamStr(static_cast<int16_t>(g_run.paramIndex + (code - '0')), param.Ref());
     value = param.View();
     return true;
   }
@@ -22,44 +26,62 @@ bool ValueOf(char code, ShortString<127>& param, StrView& value, bool& fileName)
     case 'I': value = StrView{reinterpret_cast<const char*>(&g_config.insertionChar), 1}; return true;
     case 'K': value = g_run.errorNumber.View(); return true;
     case 'L': value = g_run.leadInString.View(); return true;
-    case 'M': value = g_config.macroFileName.View(); fileName = true; return true;
+    case 'M': value = g_run.macroFileName.View(); fileName = true; return true;
     case 'N': value = g_run.name.View(); fileName = true; return true;
-    case 'O': value = g_config.errorListingName.View(); fileName = true; return true;
+    case 'O': value = g_run.errorListingName.View(); fileName = true; return true;
     case 'P': value = g_run.directory.View(); fileName = true; return true;
     case 'R': value = g_run.listingRow.View(); return true;
     case 'S': value = g_run.sourceLine.View(); return true;
-    case 'T': value = g_config.tempFileName.View(); fileName = true; return true;
+    case 'T': value = g_run.tempFileName.View(); fileName = true; return true;
     case 'U': value = g_run.uniqueString.View(); return true;
+    case 'X': value = g_run.errorMessage.View(); return true;
+    case 'Y':
+      // ":" and the column, or nothing without one.
+      param.Clear();
+      if (!g_run.sourceColumn.Empty()) {
+        param.AppendChar(':');
+        param.Append(g_run.sourceColumn);
+      }
+      value = param.View();
+      return true;
     default: return false;
   }
 }
 
 }  // namespace
 
-void ExpandPlaceholders(StrRef text, ExpandFor use) {
-  ShortString<255> work;
-  work.Assign(StrView{text.data, *text.len > text.cap ? text.cap : *text.len});
-  ShortString<255> result;
+bool ExpandPlaceholders(StrRef text, ExpandFor use) {
+  static ShortString<cap::kMacroLine> work;
+  work.Assign(text.View());
+  static ShortString<cap::kMacroLine> result;
+  result.Clear();
+  bool whole = true;
   uint16_t i = 0;
   uint16_t n = work.Length();
   while (i < n) {
-    char c = work.At(static_cast<uint8_t>(i));
+    char c = work.At(i);
     if (c != '$') {
-      result.AppendChar(c);
-      ++i;
+      // The plain run up to the next placeholder at once.
+      uint16_t next = StrFindChar(SubView(work.View(), i, static_cast<uint16_t>(n - i)), '$');
+      uint16_t run = next == kNotFound ? static_cast<uint16_t>(n - i) : next;
+      whole = result.Append(SubView(work.View(), i, run)) && whole;
+      i = static_cast<uint16_t>(i + run);
       continue;
     }
     if (i + 1 >= n) break;  // a lone '$' at the end is dropped
-    char code = UpCase(work.At(static_cast<uint8_t>(i + 1)));
+    char code = UpCase(work.At(static_cast<uint16_t>(i + 1)));
     i = static_cast<uint16_t>(i + 2);
-    ShortString<127> param;
+    static Param param;
     StrView value{nullptr, 0};
     bool fileName = false;
-    if (!ValueOf(code, param, value, fileName) || value.len == 0) continue;
+    bool valueWhole = true;
+    if (!ValueOf(code, param, value, fileName, valueWhole)) continue;
+    whole = whole && valueWhole;
+    if (value.len == 0) continue;
     if (use == ExpandFor::Command)
-      AppendCommandValue(result.Ref(), value, fileName);
+      whole = AppendCommandValue(result.Ref(), value, fileName) && whole;
     else
-      result.Append(value);
+      whole = result.Append(value) && whole;
   }
-  StrAssign(text, result.View());
+  return StrAssign(text, result.View()) && whole;
 }

@@ -1,20 +1,21 @@
 #include "commands/commands.h"
-#include "run/report.h"
 #include "platform/platform.h"
+#include "run/report.h"
+#include "run/run_state.h"
 
 void RunCommandLine(StrView commandLine) {
-  ShortString<127> line;
+  static ShortString<cap::kCommandLine> line;
   line.Assign(commandLine);
   ConsoleWrite(line.View());
   ConsoleLineEnd();
   ConsoleLineEnd();
 
-  HandBackVectors();
-  ShortString<255> interpreter;
-  GetEnvVar("COMSPEC", interpreter.Ref());
-  ShortString<255> tail;
+  static ShortString<cap::kEnvValue> interpreter;
+  if (!ReportIfCut(GetEnvVar("COMSPEC", interpreter.Ref()), "COMSPEC value too long")) return;
+  static ShortString<cap::kTail> tail;
   tail.Assign("/C");
-  tail.Append(line);
+  if (!ReportIfCut(tail.Append(line), "Command line too long")) return;
+  HandBackVectors();
   uint16_t dosError = ExecuteProgram(interpreter.View(), tail.View());
   RetakeVectors();
 

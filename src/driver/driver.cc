@@ -14,10 +14,11 @@ namespace {
 
 void CompileSequence() {
   SetUpWorkFiles();
+  if (!NoErrorYet()) return;
   if (!g_run.specialExtensionGiven) g_run.lookupExtension.Assign(g_run.extension);
   g_run.tableIndex = FindExtensionEntry(g_run.lookupExtension.View());
   if (g_run.tableIndex == 0) {
-    ShortString<255> text;
+    ShortString<cap::kExtension + 64> text;
     text.Assign("No matching command line found for extension \"");
     text.Append(g_run.lookupExtension);
     text.AppendChar('"');
@@ -25,7 +26,10 @@ void CompileSequence() {
     return;
   }
   g_run.commandLine.Assign(Row(g_run.tableIndex).commandLine);
-  ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command);
+  if (!ReportIfCut(ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command),
+                   "Command line too long"))
+    return;
+  if (FlagOn(g_config.q) && !ClearOldListing()) return;
   RunCommandLine(g_run.commandLine.View());
   if (NoErrorYet() && FlagOn(g_config.q)) BuildErrorMacros(g_run.tableIndex);
 }

@@ -1,7 +1,7 @@
 #include "config/config.h"
-#include "run/run_state.h"
 #include "listing/listing.h"
 #include "platform/text_file.h"
+#include "run/run_state.h"
 
 namespace {
 
@@ -18,14 +18,16 @@ void OpenCopy() {
   g_copyWritten = false;
 }
 
-void CopyLineVerbatim(StrView line) {
+void CopyLineVerbatim(StrView line, TextFile& listing) {
   if (!CopyOn()) return;
   TextWrite(g_copy, line);
+  TextCopyRestOfLine(listing, &g_copy);
   TextLineEnd(g_copy);
   g_copyWritten = true;
 }
 
-uint16_t WriteAnnotatedLine(StrView line, const LineMatch& match, bool isFirstError) {
+uint16_t WriteAnnotatedLine(StrView line, const LineMatch& match, bool isFirstError,
+                            TextFile& listing) {
   if (!CopyOn()) return 0;
   uint16_t extra = 0;
   if (isFirstError && !g_copyWritten) {
@@ -46,8 +48,11 @@ uint16_t WriteAnnotatedLine(StrView line, const LineMatch& match, bool isFirstEr
     written = static_cast<uint16_t>(match.columnEnd - 1);
   }
   TextWrite(g_copy, SubView(line, written, static_cast<uint16_t>(line.len - written)));
+  // A line longer than the window goes on whole; the trailer follows its end.
+  bool longer = listing.midLine;
+  TextCopyRestOfLine(listing, &g_copy);
   if (!match.hasColumn) {
-    if (line.len + 2 <= 80) {
+    if (!longer && line.len + 2 <= 80) {
       for (uint16_t i = line.len; i < 79; ++i) TextWriteChar(g_copy, ' ');
     }
     TextWriteChar(g_copy, mark);
@@ -64,8 +69,8 @@ void KeepCopy() {
     FileDelete(g_run.copyFileName.View());
     return;
   }
-  FileDelete(g_config.errorListingName.View());
-  FileRename(g_run.copyFileName.View(), g_config.errorListingName.View());
+  FileDelete(g_run.errorListingName.View());
+  FileRename(g_run.copyFileName.View(), g_run.errorListingName.View());
 }
 
 void DiscardCopy() {

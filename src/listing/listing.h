@@ -5,15 +5,17 @@
 
 #include <stdint.h>
 
+#include "base/capacities.h"
 #include "config/config.h"
+#include "platform/text_file.h"
 #include "base/short_string.h"
 
 // Where the numbers of an error line stand. Positions are 1-based; an end
 // position is the first character after the digits.
 struct LineMatch {
-  ShortString<5> lineDigits;
+  ShortString<cap::kLineDigits> lineDigits;
   uint16_t lineEnd = 0;
-  ShortString<3> columnDigits;
+  ShortString<cap::kColumnDigits> columnDigits;
   uint16_t columnEnd = 0;
   bool hasColumn = false;
 };
@@ -31,10 +33,15 @@ bool ScanNumber(NumberScan& scan, uint8_t maxDigits, uint16_t maxSkip, bool colo
                 StrRef digits);
 
 void OpenCopy();
-void CopyLineVerbatim(StrView line);
+// The line as read; the rest of a longer line comes from listing.
+void CopyLineVerbatim(StrView line, TextFile& listing);
 // Gives the number of extra lines written in front of the line (0 or 1).
-uint16_t WriteAnnotatedLine(StrView line, const LineMatch& match, bool isFirstError);
+uint16_t WriteAnnotatedLine(StrView line, const LineMatch& match, bool isFirstError,
+                            TextFile& listing);
 void KeepCopy();
+// Before the command runs: an old listing is removed, one that is no regular
+// file refused. False when refused or not removed (reported).
+bool ClearOldListing();
 void DiscardCopy();
 
 void WriteMacroLines(const MacroTemplate& tmpl);

@@ -3,8 +3,8 @@
 #include "listing/listing.h"
 
 void UpperCaseInPlace(StrRef text) {
-  uint8_t n = *text.len > text.cap ? text.cap : *text.len;
-  for (uint8_t i = 0; i < n; ++i) text.data[i] = UpCase(text.data[i]);
+  uint16_t n = text.Len();
+  for (uint16_t i = 0; i < n; ++i) text.data[i] = UpCase(text.data[i]);
 }
 
 void SetUpMatchStrings(const ExtensionEntry& row) {
@@ -47,7 +47,7 @@ struct Cursor {
 
 bool ScanNumber(NumberScan& scan, uint8_t maxDigits, uint16_t maxSkip, bool colonStops,
                 StrRef digits) {
-  *digits.len = 0;
+  digits.SetLen(0);
   Cursor cur{scan, 0, false, colonStops};
   do {
     cur.Advance();
@@ -70,13 +70,13 @@ bool MatchLine(StrView line, LineMatch& match) {
   if (line.len <= 1) return false;
   // Searched as upper case without a copy; upper-casing leaves the digits and
   // colons that the number scans look at as they are.
-  StrView text = SubView(line, 0, 255);
-  int16_t uniqueAt = StrFindUpperCased(text, g_run.uniqueString.View());
-  if (uniqueAt < 0) return false;
-  int16_t at = StrEqual(g_run.leadInString.View(), g_run.uniqueString.View())
-                   ? uniqueAt
-                   : StrFindUpperCased(text, g_run.leadInString.View());
-  if (at < 0) return false;
+  StrView text = SubView(line, 0, cap::kListingLine);
+  uint16_t uniqueAt = StrFindUpperCased(text, g_run.uniqueString.View());
+  if (uniqueAt == kNotFound) return false;
+  uint16_t at = StrEqual(g_run.leadInString.View(), g_run.uniqueString.View())
+                    ? uniqueAt
+                    : StrFindUpperCased(text, g_run.leadInString.View());
+  if (at == kNotFound) return false;
   NumberScan scan{text, static_cast<uint16_t>(at + g_run.leadInString.Length())};
   if (!ScanNumber(scan, 5, 256, false, match.lineDigits.Ref())) return false;
   match.lineEnd = scan.pos;

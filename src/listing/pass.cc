@@ -16,6 +16,18 @@ int16_t MaxErrors() {
   return (first.chars[0] == '@' && first.chars[1] == '$') ? 10 : 12;
 }
 
+// $X: the line after its numbers, without the ")", ":", "," and blanks
+// that lead what is left.
+void SetMessage(StrView line, const LineMatch& match) {
+  uint16_t at = static_cast<uint16_t>((match.hasColumn ? match.columnEnd : match.lineEnd) - 1);
+  while (at < line.len) {
+    char c = line.data[at];
+    if (c != ')' && c != ':' && c != ',' && c != ' ' && c != '\t') break;
+    ++at;
+  }
+  g_run.errorMessage.Assign(SubView(line, at, static_cast<uint16_t>(line.len - at)));
+}
+
 void SetErrorValues(int32_t errorCount, int16_t maxErrors, const LineMatch& match,
                     int32_t listingRow) {
   g_run.errorNumber.Clear();
@@ -32,7 +44,7 @@ void SetErrorValues(int32_t errorCount, int16_t maxErrors, const LineMatch& matc
 }
 
 void OpenMacroSource() {
-  TextCreate(g_macroSource, g_config.tempFileName.View());
+  TextCreate(g_macroSource, g_run.tempFileName.View());
   if (FlagOn(g_config.b)) WriteMacroLines(g_config.startup);
   if (FlagOn(g_config.w)) {
     WriteMacroLines(g_config.nextError);
@@ -51,7 +63,7 @@ void FinishWithMacros(bool stoppedByFailure) {
   g_run.commandLine.Assign(g_config.qmacCommandLine);
   ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command);
   RunCommandLine(g_run.commandLine.View());
-  FileDelete(g_config.tempFileName.View());
+  FileDelete(g_run.tempFileName.View());
   if (!NoErrorYet()) return;
   ConsoleLineEnd();
   Report(MessageKind::Plain, Sv("Macro file created for QEdit"));
@@ -62,7 +74,7 @@ void FinishWithoutErrors() {
   TextClose(g_listing);
   DiscardCopy();
   TextFile empty;
-  TextCreate(empty, g_config.macroFileName.View());
+  TextCreate(empty, g_run.macroFileName.View());
   TextClose(empty);
   IoStatus();
   g_run.exitCode = 0;
@@ -73,7 +85,7 @@ void FinishWithoutErrors() {
 void WriteMacroLines(const MacroTemplate& tmpl) {
   const ShortString<255>* lines[2] = {&tmpl.line1, &tmpl.line2};
   for (const ShortString<255>* source : lines) {
-    ShortString<255> line;
+    static ShortString<cap::kMacroLine> line;
     line.Assign(*source);
     ExpandPlaceholders(line.Ref(), ExpandFor::Text);
     if (line.Empty()) continue;
@@ -84,7 +96,7 @@ void WriteMacroLines(const MacroTemplate& tmpl) {
 
 void BuildErrorMacros(int16_t row) {
   SetUpMatchStrings(Row(row));
-  TextOpenRead(g_listing, g_config.errorListingName.View());
+  TextOpenRead(g_listing, g_run.errorListingName.View());
   bool mayRead = IoStatus() == 0;
   OpenCopy();
 
@@ -96,8 +108,8 @@ void BuildErrorMacros(int16_t row) {
   int16_t maxErrors = MaxErrors();
   bool copyOn = FlagOn(g_config.w);
 
-  // Outside the loop: a fresh string is zero-filled, once a line adds up.
-  ShortString<255> line;
+  // One line buffer for the whole pass: no copy per line.
+  static ShortString<cap::kListingLine> line;
   LineMatch match;
   while (mayRead && !TextEof(g_listing) && (copyOn || errorCount < maxErrors)) {
     TextReadLine(g_listing, line.Ref());
@@ -107,13 +119,16 @@ void BuildErrorMacros(int16_t row) {
       break;
     }
     if (!MatchLine(line.View(), match)) {
-      CopyLineVerbatim(line.View());
+      CopyLineVerbatim(line.View(), g_listing);
+      TextCopyRestOfLine(g_listing, nullptr);
       continue;
     }
     ++errorCount;
-    listingRow += WriteAnnotatedLine(line.View(), match, errorCount == 1);
+    listingRow += WriteAnnotatedLine(line.View(), match, errorCount == 1, g_listing);
+    TextCopyRestOfLine(g_listing, nullptr);
     if (errorCount > maxErrors) continue;
     SetErrorValues(errorCount, maxErrors, match, listingRow);
+    SetMessage(line.View(), match);
     if (!macroSourceOpen) {
       macroSourceOpen = true;
       OpenMacroSource();
@@ -125,4 +140,20 @@ void BuildErrorMacros(int16_t row) {
     FinishWithMacros(stoppedByFailure);
   else
     FinishWithoutErrors();
+}
+
+bool ClearOldListing() {
+  StrView name = g_run.errorListingName.View();
+  switch (KindOfEntry(name)) {
+    case EntryKind::None:
+      return true;
+    case EntryKind::RegularFile:
+      if (FileDelete(name)) return true;
+      ReportFileError(Sv("delete"), name, Sv("access denied"));
+      return false;
+    case EntryKind::Other:
+      break;
+  }
+  ReportFileError(Sv("read"), name, Sv("not a regular file"));
+  return false;
 }

@@ -66,7 +66,7 @@ void CurrentDir(char drive, StrRef out) {
   r.ax = 0x4700;
   r.dx = static_cast<uint16_t>(drive - 'A' + 1);
   r.si = Near(buf);
-  *out.len = 0;
+  out.SetLen(0);
   if (!Int21(r)) return;
   uint16_t n = 0;
   while (n < 67 && buf[n] != 0) ++n;
@@ -83,8 +83,8 @@ int16_t ParamCount() {
   return n;
 }
 
-void ParamStr(int16_t index, StrRef out) {
-  *out.len = 0;
+bool ParamStr(int16_t index, StrRef out) {
+  out.SetLen(0);
   int16_t n = 0;
   uint8_t i = 0;
   while (i < g_tailLen) {
@@ -92,18 +92,18 @@ void ParamStr(int16_t index, StrRef out) {
     uint8_t start = i;
     while (i < g_tailLen && static_cast<uint8_t>(g_tail[i]) > 0x20) ++i;
     if (i > start && ++n == index) {
-      StrAssign(out, StrView{g_tail + start, static_cast<uint16_t>(i - start)});
-      return;
+      return StrAssign(out, StrView{g_tail + start, static_cast<uint16_t>(i - start)});
     }
   }
+  return true;
 }
 
-void GetEnvVar(const char* name, StrRef out) {
-  *out.len = 0;
+bool GetEnvVar(const char* name, StrRef out) {
+  out.SetLen(0);
   uint16_t cs = dos::CodeSegment();
   uint16_t env = static_cast<uint16_t>(dos::FarByte(cs, kPspEnvironment) |
                                        (dos::FarByte(cs, kPspEnvironment + 1) << 8));
-  if (env == 0) return;
+  if (env == 0) return true;
   uint16_t nameLen = Sv(name).len;
   uint16_t off = 0;
   // NAME=value strings, one after the other, ended by an empty string.
@@ -114,24 +114,25 @@ void GetEnvVar(const char* name, StrRef out) {
     if (hit) {
       uint16_t v = static_cast<uint16_t>(off + i + 1);
       char c;
-      while ((c = static_cast<char>(dos::FarByte(env, v))) != 0 && *out.len < out.cap) {
+      while ((c = static_cast<char>(dos::FarByte(env, v))) != 0 && out.Len() < out.cap) {
         StrAppendChar(out, c);
         ++v;
       }
-      return;
+      return true;
     }
     while (dos::FarByte(env, off) != 0) ++off;
     ++off;
   }
+  return true;
 }
 
 bool IsDirSeparator(char c) { return c == '\\'; }
 
-void ExpandFullPath(StrView name, StrRef out) {
+bool ExpandFullPath(StrView name, StrRef out) {
   Regs r;
   r.ax = 0x1900;
   Int21(r);
-  DosExpandPath(name, static_cast<char>('A' + (r.ax & 0xFF)), CurrentDir, out);
+  return DosExpandPath(name, static_cast<char>('A' + (r.ax & 0xFF)), CurrentDir, out);
 }
 
 uint16_t FindFirstAny(StrView name) {
@@ -182,7 +183,7 @@ void RetakeVectors() {
 }
 
 // COMMAND.COM has no quoting, and DOS names cannot hold its special bytes.
-void AppendCommandValue(StrRef out, StrView value, bool) { StrAppend(out, value); }
+bool AppendCommandValue(StrRef out, StrView value, bool) { return StrAppend(out, value); }
 
 void ConsoleWrite(StrView text) {
   for (uint16_t i = 0; i < text.len; ++i) ConsoleWriteChar(text.data[i]);
@@ -231,19 +232,26 @@ bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
 
 void RawClose(int16_t handle) { dos::Close(static_cast<uint16_t>(handle)); }
 
-void RawDelete(StrView name) {
+bool RawDelete(StrView name) {
   Regs r;
   r.ax = 0x4100;
   r.dx = Near(Asciiz(name, g_nameA));
-  Int21(r);
+  return Int21(r);
 }
 
-void RawRename(StrView from, StrView to) {
+bool RawRename(StrView from, StrView to) {
   Regs r;
   r.ax = 0x5600;
   r.dx = Near(Asciiz(from, g_nameA));
   r.di = Near(Asciiz(to, g_nameB));  // ES is our segment
-  Int21(r);
+  return Int21(r);
+}
+
+EntryKind KindOfEntry(StrView name) {
+  if (FindFirstAny(name) != 0) return EntryKind::None;
+  // The attribute byte of the entry found: volume label, folder or device.
+  const uint8_t kNotAFile = 0x08 | 0x10 | 0x40;
+  return (static_cast<uint8_t>(g_dta[0x15]) & kNotAFile) ? EntryKind::Other : EntryKind::RegularFile;
 }
 
 bool LoneLineFeedEndsLine() { return false; }

@@ -2,6 +2,7 @@
 #ifndef ZODADUDI_PLATFORM_DOS_PATH_H
 #define ZODADUDI_PLATFORM_DOS_PATH_H
 
+#include "base/capacities.h"
 #include "base/short_string.h"
 
 // Joins root (a drive and colon, or empty), an absolute base directory and a
@@ -9,17 +10,19 @@
 // "." and ".." as text ("..' at the root stays there) and collapsing repeated
 // separators. Separators in the result are sep; letters are upper-cased when
 // upper is set.
-void NormalizePath(StrView root, StrView base, StrView name, char sep, bool upper, StrRef out);
+bool NormalizePath(StrView root, StrView base, StrView name, char sep, bool upper, StrRef out);
 
 // The current directory of a drive, without the drive ("\SRC\SUB" or "SRC\SUB").
 typedef void (*CurrentDirOfDrive)(char drive, StrRef out);
 
 // DOS full-path expansion: drive and colon, absolute directory, upper case.
-void DosExpandPath(StrView name, char currentDrive, CurrentDirOfDrive currentDir, StrRef out);
+bool DosExpandPath(StrView name, char currentDrive, CurrentDirOfDrive currentDir, StrRef out);
 
 // Splits without expanding: directory up to and including the last separator
 // or colon, name up to its first dot, extension from that dot. Each part is
-// cut to the capacity of its string.
-void SplitPath(StrView path, StrRef dir, StrRef name, StrRef ext);
+// cut to the capacity of its string. With host names (POSIX) the extension
+// starts at the last dot of the last part instead, and a leading dot belongs
+// to the name. False when a part was cut.
+bool SplitPath(StrView path, StrRef dir, StrRef name, StrRef ext);
 
 #endif

@@ -12,28 +12,30 @@
 // the PSP and ignores them.
 void StartUp(int argc, char** argv);
 
-// Program parameters: the command tail split at runs of bytes <= 0x20.
+// Program parameters: on DOS the command tail split at runs of bytes <= 0x20;
+// on POSIX each argument as the shell gave it.
 int16_t ParamCount();
-// Parameter 1..ParamCount(); empty beyond the count.
-void ParamStr(int16_t index, StrRef out);
+// Parameter 1..ParamCount(); empty beyond the count. False when it was cut
+// to the capacity of out.
+bool ParamStr(int16_t index, StrRef out);
 
-// Environment value, cut to the capacity of out (at most 255), or empty.
-void GetEnvVar(const char* name, StrRef out);
+// Environment value, or empty; false when it was cut to the capacity of out.
+bool GetEnvVar(const char* name, StrRef out);
 
 // True for the bytes that separate directories ('\' on DOS; '/' too on POSIX).
 bool IsDirSeparator(char c);
 
 // Full-path expansion of a file name (drive, absolute directory, "." and ".."
-// resolved; upper-cased on DOS).
-void ExpandFullPath(StrView name, StrRef out);
+// resolved; upper-cased on DOS). False when the result was cut.
+bool ExpandFullPath(StrView name, StrRef out);
 
 // Find-first with every attribute: 0 when an entry of any kind matches,
 // otherwise a DOS error code.
 uint16_t FindFirstAny(StrView name);
 
-// Runs a program with a command tail and waits for it. The path is cut to 79
-// characters and the tail to 126. Gives the DOS error code (0 started, 8 out
-// of memory, other values other failures).
+// Runs a program with a command tail and waits for it. On DOS the path is cut
+// to 79 characters and the tail to 126. Gives the DOS error code (0 started,
+// 8 out of memory, other values other failures).
 uint16_t ExecuteProgram(StrView path, StrView tail);
 // Break handling is given back around an execution and taken again after it.
 void HandBackVectors();
@@ -41,8 +43,8 @@ void RetakeVectors();
 
 // Appends a placeholder value to a command line that is to be run or shown:
 // where the interpreter gives meaning to bytes of a value, the value is
-// written so that it stays one literal word.
-void AppendCommandValue(StrRef out, StrView value, bool isFileName);
+// written so that it stays one literal word. False when out cut it.
+bool AppendCommandValue(StrRef out, StrView value, bool isFileName);
 
 // Console output. A line end is the target's own (CR LF on DOS).
 void ConsoleWrite(StrView text);
@@ -64,8 +66,14 @@ int16_t RawRead(int16_t handle, char* buf, uint16_t count);
 // True when every byte was written.
 bool RawWrite(int16_t handle, const char* buf, uint16_t count);
 void RawClose(int16_t handle);
-void RawDelete(StrView name);
-void RawRename(StrView from, StrView to);
+// True when done.
+bool RawDelete(StrView name);
+bool RawRename(StrView from, StrView to);
+
+enum class EntryKind : uint8_t { None, RegularFile, Other };
+// What the name stands for: nothing, a regular file, or anything else (a
+// folder, a device, a FIFO).
+EntryKind KindOfEntry(StrView name);
 // True where a line feed on its own ends a text line (the host's convention).
 bool LoneLineFeedEndsLine();
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/capacities.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
 #include "platform/shell_quote.h"
@@ -73,14 +74,13 @@ std::string HostName(StrView name) {
   return s;
 }
 
-void SplitTail(const std::string& tail) {
-  size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && static_cast<unsigned char>(tail[i]) <= 0x20) ++i;
-    size_t start = i;
-    while (i < tail.size() && static_cast<unsigned char>(tail[i]) > 0x20) ++i;
-    if (i > start) g_params.push_back(tail.substr(start, i - start));
+// A host string into out; false when it does not fit.
+bool AssignHost(StrRef out, const char* text, size_t n) {
+  if (n > out.cap) {
+    StrAssign(out, StrView{text, out.cap});
+    return false;
   }
+  return StrAssign(out, StrView{text, static_cast<uint16_t>(n)});
 }
 
 uint16_t DosErrorOf(int err) {
@@ -108,33 +108,33 @@ int16_t ParamCount() {
   return g_params.size() > 32767 ? 32767 : static_cast<int16_t>(g_params.size());
 }
 
-void ParamStr(int16_t index, StrRef out) {
-  *out.len = 0;
-  if (index < 1 || static_cast<size_t>(index) > g_params.size()) return;
+bool ParamStr(int16_t index, StrRef out) {
+  out.SetLen(0);
+  if (index < 1 || static_cast<size_t>(index) > g_params.size()) return true;
   const std::string& p = g_params[static_cast<size_t>(index - 1)];
-  StrAssign(out, StrView{p.data(), static_cast<uint16_t>(p.size() > 255 ? 255 : p.size())});
+  return AssignHost(out, p.data(), p.size());
 }
 
-void GetEnvVar(const char* name, StrRef out) {
-  *out.len = 0;
+bool GetEnvVar(const char* name, StrRef out) {
+  out.SetLen(0);
   const char* v = getenv(name);
-  if (v == nullptr) return;
-  size_t n = strlen(v);
-  StrAssign(out, StrView{v, static_cast<uint16_t>(n > 255 ? 255 : n)});
+  if (v == nullptr) return true;
+  return AssignHost(out, v, strlen(v));
 }
 
 bool IsDirSeparator(char c) { return c == '/' || c == '\\'; }
 
-void ExpandFullPath(StrView name, StrRef out) {
+bool ExpandFullPath(StrView name, StrRef out) {
   std::string cwd;
   if (name.len == 0 || !IsDirSeparator(name.data[0])) {
     std::vector<char> buf(4096);
     while (getcwd(buf.data(), buf.size()) == nullptr && errno == ERANGE) buf.resize(buf.size() * 2);
     cwd = buf.data();
   }
-  if (cwd.size() > 255) cwd.resize(255);
-  NormalizePath(StrView{"", 0}, StrView{cwd.data(), static_cast<uint16_t>(cwd.size())}, name,
-                '/', false, out);
+  bool whole = cwd.size() <= cap::kFileName;
+  if (!whole) cwd.resize(cap::kFileName);
+  return NormalizePath(StrView{"", 0}, StrView{cwd.data(), static_cast<uint16_t>(cwd.size())},
+                       name, '/', false, out) && whole;
 }
 
 uint16_t FindFirstAny(StrView name) {
@@ -145,9 +145,9 @@ uint16_t FindFirstAny(StrView name) {
 
 uint16_t ExecuteProgram(StrView path, StrView tail) {
   FlushConsole();
-  std::string interpreter = HostName(SubView(path, 0, 79));
-  if (interpreter.empty()) return 2;
-  std::string rest(tail.data, tail.len > 126 ? 126 : tail.len);
+  // Without COMSPEC the POSIX command interpreter, as system() takes it.
+  std::string interpreter = path.len == 0 ? std::string("/bin/sh") : HostName(path);
+  std::string rest(tail.data, tail.len);
   std::vector<std::string> args{interpreter};
   if (rest.size() >= 2 && rest[0] == '/' && (rest[1] == 'C' || rest[1] == 'c')) {
     args.push_back("-c");
@@ -159,13 +159,17 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
 
-  // The child gets the default break handling, as system() gives it.
+  // The child gets the default handling of every signal we touch: an
+  // ignored one would stay ignored across exec.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGQUIT);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGHUP);
+  sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
@@ -181,8 +185,8 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
 void HandBackVectors() { SetBreakHandling(SIG_IGN); }
 void RetakeVectors() { SetBreakHandling(OnBreak); }
 
-void AppendCommandValue(StrRef out, StrView value, bool isFileName) {
-  AppendShellValue(out, value, isFileName);
+bool AppendCommandValue(StrRef out, StrView value, bool isFileName) {
+  return AppendShellValue(out, value, isFileName);
 }
 
 void ConsoleWrite(StrView text) {
@@ -271,19 +275,22 @@ bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
 }
 
 void RawClose(int16_t handle) { close(handle); }
-void RawDelete(StrView name) { unlink(HostName(name).c_str()); }
-void RawRename(StrView from, StrView to) {
-  rename(HostName(from).c_str(), HostName(to).c_str());
+bool RawDelete(StrView name) { return unlink(HostName(name).c_str()) == 0; }
+bool RawRename(StrView from, StrView to) {
+  return rename(HostName(from).c_str(), HostName(to).c_str()) == 0;
+}
+
+EntryKind KindOfEntry(StrView name) {
+  struct stat st;
+  if (stat(HostName(name).c_str(), &st) != 0) return EntryKind::None;
+  return S_ISREG(st.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
 }
 
 bool LoneLineFeedEndsLine() { return true; }
 
 void StartUp(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  SplitTail(tail);
+  // Each argument is one parameter as the shell gave it; empty ones are skipped.
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != 0) g_params.push_back(argv[i]);
   RetakeVectors();
 }

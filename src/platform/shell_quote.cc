@@ -19,21 +19,23 @@ char Mapped(char c, bool isFileName) { return (isFileName && c == '\\') ? '/' : 
 
 }  // namespace
 
-void AppendShellValue(StrRef out, StrView value, bool isFileName) {
+bool AppendShellValue(StrRef out, StrView value, bool isFileName) {
   bool plain = true;
   for (uint16_t i = 0; i < value.len; ++i)
     if (!IsPlainByte(Mapped(value.data[i], isFileName))) plain = false;
+  bool whole = true;
   if (plain) {
-    for (uint16_t i = 0; i < value.len; ++i) StrAppendChar(out, Mapped(value.data[i], isFileName));
-    return;
+    for (uint16_t i = 0; i < value.len; ++i)
+      whole = StrAppendChar(out, Mapped(value.data[i], isFileName)) && whole;
+    return whole;
   }
-  StrAppendChar(out, '\'');
+  whole = StrAppendChar(out, '\'') && whole;
   for (uint16_t i = 0; i < value.len; ++i) {
     char c = Mapped(value.data[i], isFileName);
     if (c == '\'')
-      StrAppend(out, Sv("'\"'\"'"));
+      whole = StrAppend(out, Sv("'\"'\"'")) && whole;
     else
-      StrAppendChar(out, c);
+      whole = StrAppendChar(out, c) && whole;
   }
-  StrAppendChar(out, '\'');
+  return StrAppendChar(out, '\'') && whole;
 }

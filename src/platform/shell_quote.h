@@ -7,6 +7,7 @@
 
 // File-name values get every '\' turned into '/'. A value holding a byte the
 // shell could act on is put in single quotes, an inner quote as '"'"'.
-void AppendShellValue(StrRef out, StrView value, bool isFileName);
+// False when out cut it.
+bool AppendShellValue(StrRef out, StrView value, bool isFileName);
 
 #endif

@@ -86,28 +86,69 @@ void Open(TextFile& f, StrView name, bool writing) {
 void TextOpenRead(TextFile& f, StrView name) { Open(f, name, false); }
 void TextCreate(TextFile& f, StrView name) { Open(f, name, true); }
 
-void TextReadLine(TextFile& f, StrRef out) {
-  *out.len = 0;
-  if (!Usable(f, false)) return;
-  bool lfEnds = LoneLineFeedEndsLine();
-  uint16_t kept = 0;
-  while (Peek(f) >= 0) {
-    // Take the run of ordinary bytes in the buffer at once.
-    uint16_t start = f.pos;
-    static const char kLineStops[3] = {kCr, kCtrlZ, kLf};
-    const char* stop = FindAnyOf(f.buf + start, f.buf + f.fill, kLineStops, lfEnds ? 3 : 2);
-    uint16_t end = static_cast<uint16_t>(stop - f.buf);
-    uint16_t room = static_cast<uint16_t>(255 - kept);
-    uint16_t take = static_cast<uint16_t>(end - start) < room ? static_cast<uint16_t>(end - start) : room;
-    StrAppend(out, StrView{f.buf + start, take});
-    kept = static_cast<uint16_t>(kept + take);
-    f.pos = end;
-    if (end == f.fill) continue;  // refill and go on
-    char c = f.buf[f.pos];
-    if (c == kCtrlZ) break;       // Peek marks the end of the text
+namespace {
+
+// Takes up to max bytes of the line in hand that lie in the buffer, refilling
+// it as needed; *chunk and the result give them. Sets *ended once the line's
+// end (its line end, a Ctrl-Z or the end of the file) has been taken.
+uint16_t TakeLineBytes(TextFile& f, uint16_t max, const char** chunk, bool* ended) {
+  static const char kLineStops[3] = {kCr, kCtrlZ, kLf};
+  *ended = false;
+  *chunk = nullptr;
+  if (Peek(f) < 0) {
+    *ended = true;
+    return 0;
+  }
+  uint16_t start = f.pos;
+  const char* stop =
+      FindAnyOf(f.buf + start, f.buf + f.fill, kLineStops, LoneLineFeedEndsLine() ? 3 : 2);
+  uint16_t end = static_cast<uint16_t>(stop - f.buf);
+  uint16_t run = static_cast<uint16_t>(end - start);
+  uint16_t take = run < max ? run : max;
+  *chunk = f.buf + start;
+  f.pos = static_cast<uint16_t>(start + take);
+  if (take < run || end == f.fill) return take;  // more of the line follows
+  char c = f.buf[f.pos];
+  if (c != kCtrlZ) {  // Peek marks the end of the text at a Ctrl-Z
     ++f.pos;
     if (c == kCr && Peek(f) == kLf) ++f.pos;
-    break;
+  }
+  *ended = true;
+  return take;
+}
+
+}  // namespace
+
+void TextReadLine(TextFile& f, StrRef out) {
+  out.SetLen(0);
+  f.midLine = false;
+  if (!Usable(f, false)) return;
+  for (;;) {
+    uint16_t room = static_cast<uint16_t>(out.cap - out.Len());
+    const char* chunk;
+    bool ended;
+    uint16_t n = TakeLineBytes(f, room, &chunk, &ended);
+    if (n > 0) StrAppend(out, StrView{chunk, n});
+    if (ended || g_ioStatus != 0) return;
+    if (out.Len() == out.cap) {
+      // Full: the line goes on unless its end comes next.
+      n = TakeLineBytes(f, 0, &chunk, &ended);
+      f.midLine = !ended && g_ioStatus == 0;
+      return;
+    }
+  }
+}
+
+void TextCopyRestOfLine(TextFile& f, TextFile* copy) {
+  if (!f.midLine) return;
+  f.midLine = false;
+  if (!Usable(f, false)) return;
+  for (;;) {
+    const char* chunk;
+    bool ended;
+    uint16_t n = TakeLineBytes(f, 0xFFFF, &chunk, &ended);
+    if (n > 0 && copy != nullptr) TextWrite(*copy, StrView{chunk, n});
+    if (ended || g_ioStatus != 0) return;
   }
 }
 
@@ -147,8 +188,8 @@ bool TextClose(TextFile& f) {
   return !f.lostOutput;
 }
 
-void FileDelete(StrView name) { RawDelete(name); }
-void FileRename(StrView from, StrView to) { RawRename(from, to); }
+bool FileDelete(StrView name) { return RawDelete(name); }
+bool FileRename(StrView from, StrView to) { return RawRename(from, to); }
 
 uint16_t IoStatus() {
   uint16_t s = g_ioStatus;

@@ -21,6 +21,7 @@ struct TextFile {
   bool writing = false;
   bool textEnded = false;  // a Ctrl-Z or the physical end was met
   bool lostOutput = false; // some buffered output never reached the file
+  bool midLine = false;    // the last line read went on past its string
   uint16_t pos = 0;
   uint16_t fill = 0;
   char buf[kTextBufferSize] = {};
@@ -28,16 +29,20 @@ struct TextFile {
 
 void TextOpenRead(TextFile& f, StrView name);
 void TextCreate(TextFile& f, StrView name);
-// Reads one line into out (at most 255 characters; the rest is skipped).
+// Reads one line into out, up to its capacity. When the line goes on past
+// it, f.midLine is set and TextCopyRestOfLine takes the rest.
 void TextReadLine(TextFile& f, StrRef out);
+// The rest of a line that did not fit its string, to its end: written to
+// copy, or skipped when copy is null.
+void TextCopyRestOfLine(TextFile& f, TextFile* copy);
 bool TextEof(TextFile& f);
 void TextWrite(TextFile& f, StrView text);
 void TextWriteChar(TextFile& f, char c);
 void TextLineEnd(TextFile& f);
 // Closes the file; false when buffered output could not be written out.
 bool TextClose(TextFile& f);
-void FileDelete(StrView name);
-void FileRename(StrView from, StrView to);
+bool FileDelete(StrView name);
+bool FileRename(StrView from, StrView to);
 
 // The latched status: 0 when nothing failed since the last call. Clears it.
 uint16_t IoStatus();

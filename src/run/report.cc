@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 
 void Report(MessageKind kind, StrView text) {
-  ShortString<255> message;
+  static ShortString<cap::kMessage> message;
   message.Assign(text);
   ConsoleWrite(Sv("ZODADUDI"));
   if (kind == MessageKind::Error) ConsoleWrite(Sv(" Error"));
@@ -26,4 +26,21 @@ void PauseForKey() {
   }
   FlushKeyboardAndWrite('\r');
   ConsoleWrite(Sv("                         \r"));
+}
+
+bool ReportIfCut(bool whole, const char* what) {
+  if (whole || !cap::kCutIsError) return true;
+  Report(MessageKind::Error, Sv(what));
+  return false;
+}
+
+void ReportFileError(StrView verb, StrView name, StrView reason) {
+  static ShortString<cap::kMessage> text;
+  text.Assign("Cannot ");
+  text.Append(verb);
+  text.AppendChar(' ');
+  text.Append(name);
+  text.Append(": ");
+  text.Append(reason);
+  Report(MessageKind::Error, text.View());
 }

@@ -14,4 +14,11 @@ void Report(MessageKind kind, StrView text);
 void PauseForKey();
 bool KeyAvailable();
 
+// "Cannot <verb> <name>: <reason>" as an error.
+void ReportFileError(StrView verb, StrView name, StrView reason);
+
+// Where the target treats a cut value as an error (POSIX), reports what when
+// whole is false and gives false; elsewhere gives true, the cut standing.
+bool ReportIfCut(bool whole, const char* what);
+
 #endif

@@ -5,32 +5,38 @@
 
 #include <stdint.h>
 
+#include "base/capacities.h"
 #include "base/short_string.h"
 
 enum class RunMode : uint8_t { ShowUsage, Compile, ShowDefaults };
 
 struct RunState {
   RunMode mode = RunMode::ShowUsage;
-  ShortString<79> fileName;   // $F
-  ShortString<1> drive;       // $D
-  ShortString<67> directory;  // $P
-  ShortString<8> name;        // $N
-  ShortString<4> extension;   // $E
+  ShortString<cap::kFileName> fileName;  // $F
+  ShortString<1> drive;                  // $D
+  ShortString<cap::kFolder> directory;   // $P
+  ShortString<cap::kName> name;          // $N
+  ShortString<cap::kExtension> extension;  // $E
   bool specialExtensionGiven = false;
-  ShortString<4> lookupExtension;
+  ShortString<cap::kExtension> lookupExtension;
   int16_t tableIndex = 0;
   int16_t paramIndex = 0;
-  ShortString<127> commandLine;
+  ShortString<cap::kCommandLine> commandLine;
   uint16_t exitCode = 0;
-  ShortString<2> errorNumber;   // $K
-  ShortString<5> sourceLine;    // $S
-  ShortString<3> sourceColumn;  // $C
-  ShortString<5> listingRow;    // $R
-  ShortString<79> outputOverride;
-  ShortString<79> macroOverride;
-  ShortString<79> copyFileName;
-  ShortString<255> uniqueString;  // $U
-  ShortString<255> leadInString;  // $L
+  ShortString<cap::kCounter> errorNumber;        // $K
+  ShortString<cap::kLineDigits> sourceLine;      // $S
+  ShortString<cap::kColumnDigits> sourceColumn;  // $C
+  ShortString<cap::kCounter> listingRow;         // $R
+  ShortString<cap::kFileName> outputOverride;
+  ShortString<cap::kFileName> macroOverride;
+  // The working names of the run ($T, $O, $M), derived from the block's.
+  ShortString<cap::kFileName> tempFileName;
+  ShortString<cap::kFileName> errorListingName;
+  ShortString<cap::kFileName> macroFileName;
+  ShortString<cap::kFileName> copyFileName;
+  ShortString<cap::kMacroLine> uniqueString;  // $U
+  ShortString<cap::kMacroLine> leadInString;  // $L
+  ShortString<cap::kMacroLine> errorMessage;  // $X: the error line after its numbers
 };
 
 extern RunState g_run;

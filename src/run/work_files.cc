@@ -1,9 +1,10 @@
 #include "run/work_files.h"
 
 #include "config/config.h"
-#include "run/run_state.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
+#include "run/report.h"
+#include "run/run_state.h"
 
 bool HasPathPart(StrView name) {
   for (uint16_t i = 0; i < name.len; ++i)
@@ -11,33 +12,45 @@ bool HasPathPart(StrView name) {
   return false;
 }
 
-void PrefixTempDir(ShortString<79>& name, StrView tempDir) {
-  if (HasPathPart(name.View())) return;
-  ShortString<255> joined;
+bool PrefixTempDir(StrRef name, StrView tempDir) {
+  if (HasPathPart(name.View())) return true;
+  static ShortString<cap::kFileName + cap::kEnvValue + 1> joined;
   joined.Assign(tempDir);
-  joined.Append(name);
-  name.Assign(joined);
+  joined.Append(name.View());
+  return StrAssign(name, joined.View());
 }
 
+namespace {
+
+// The block's name, then the override, then TMP's folder in front.
+bool SetUpName(ShortString<cap::kFileName>& name, const ShortString<79>& installed,
+               const ShortString<cap::kFileName>& override, StrView tempDir) {
+  name.Assign(override.Empty() ? installed.View() : override.View());
+  return tempDir.len == 0 || PrefixTempDir(name.Ref(), tempDir);
+}
+
+}  // namespace
+
 void SetUpWorkFiles() {
-  if (!g_run.outputOverride.Empty()) g_config.errorListingName.Assign(g_run.outputOverride);
-  if (!g_run.macroOverride.Empty()) g_config.macroFileName.Assign(g_run.macroOverride);
-
-  ShortString<79> tempDir;
-  GetEnvVar("TMP", tempDir.Ref());
+  static ShortString<cap::kEnvValue + 1> tempDir;
+  bool whole = GetEnvVar("TMP", tempDir.Ref());
+  if (!cap::kCutIsError) tempDir.Assign(SubView(tempDir.View(), 0, 79));
   if (!tempDir.Empty()) {
-    char last = tempDir.At(static_cast<uint8_t>(tempDir.Length() - 1));
+    char last = tempDir.At(static_cast<uint16_t>(tempDir.Length() - 1));
     if (last != ':' && !IsDirSeparator(last)) tempDir.AppendChar('\\');
-    PrefixTempDir(g_config.tempFileName, tempDir.View());
-    PrefixTempDir(g_config.errorListingName, tempDir.View());
-    PrefixTempDir(g_config.macroFileName, tempDir.View());
   }
+  static const ShortString<cap::kFileName> kNone{};
+  whole = SetUpName(g_run.tempFileName, g_config.tempFileName, kNone, tempDir.View()) && whole;
+  whole = SetUpName(g_run.errorListingName, g_config.errorListingName, g_run.outputOverride,
+                    tempDir.View()) && whole;
+  whole = SetUpName(g_run.macroFileName, g_config.macroFileName, g_run.macroOverride,
+                    tempDir.View()) && whole;
 
-  ShortString<67> dir;
-  ShortString<8> name;
-  ShortString<4> ext;
-  SplitPath(g_config.errorListingName.View(), dir.Ref(), name.Ref(), ext.Ref());
+  // The copy sits in the listing's own folder.
+  static ShortString<cap::kFileName> dir, name, ext;
+  SplitPath(g_run.errorListingName.View(), dir.Ref(), name.Ref(), ext.Ref());
   g_run.copyFileName.Assign(dir);
   g_run.copyFileName.Append(name);
-  g_run.copyFileName.Append(".$$$");
+  whole = g_run.copyFileName.Append(".$$$") && whole;
+  ReportIfCut(whole, "Working file name too long (TMP, /O or /M)");
 }

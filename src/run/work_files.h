@@ -4,10 +4,13 @@
 
 #include "base/short_string.h"
 
+// Sets the run's temp, listing, macro and copy names from the block's names,
+// the overrides and TMP.
 void SetUpWorkFiles();
 // True when the name holds a directory separator or a colon anywhere.
 bool HasPathPart(StrView name);
-// Puts tempDir in front of a name without a path part, cut to 79.
-void PrefixTempDir(ShortString<79>& name, StrView tempDir);
+// Puts tempDir in front of a name without a path part, cut to the name's
+// capacity; false when it cut.
+bool PrefixTempDir(StrRef name, StrView tempDir);
 
 #endif

@@ -15,14 +15,14 @@ void Repeat(char c, uint8_t count) {
   for (uint8_t i = 0; i < count; ++i) ConsoleWriteChar(c);
 }
 
-void NameLine(const char* head, const ShortString<79>& name) {
+void NameLine(const char* head, const ShortString<cap::kFileName>& name) {
   Write(head);
   ConsoleWrite(name.View());
   ConsoleLineEnd();
 }
 
 void ShowRow(ExtensionEntry& row) {
-  ShortString<127> command;
+  static ShortString<cap::kCommandLine> command;
   command.Assign(row.commandLine);
   if (!g_run.fileName.Empty()) ExpandPlaceholders(command.Ref(), ExpandFor::Command);
   Write("   ");
@@ -77,9 +77,9 @@ void ShowDefaults() {
     return;
   }
   PauseForKey();
-  NameLine("Error file: ", g_config.errorListingName);
-  NameLine("Temp  file: ", g_config.tempFileName);
-  NameLine("Macro file: ", g_config.macroFileName);
+  NameLine("Error file: ", g_run.errorListingName);
+  NameLine("Temp  file: ", g_run.tempFileName);
+  NameLine("Macro file: ", g_run.macroFileName);
   ConsoleLineEnd();
 
   if (FlagOn(g_config.b)) ShowMacro("Startup", g_config.startup);

@@ -1,4 +1,5 @@
 #include "config/config.h"
+#include "run/run_state.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 
@@ -42,10 +43,10 @@ void ShowUsage() {
   Line(" ):  Char to be Inserted before row/col in output");
 
   ConsoleWrite(Sv("/Ofile    Default: "));
-  ConsoleWrite(g_config.errorListingName.View());
+  ConsoleWrite(g_run.errorListingName.View());
   Line(":  File to which Output will be redirected");
   ConsoleWrite(Sv("/Mfile    Default: "));
-  ConsoleWrite(g_config.macroFileName.View());
+  ConsoleWrite(g_run.macroFileName.View());
   Line(":  QEdit Macro file name to be generated");
   Line("/#        i.e. /1 thru /9, uses the specified special");
   Line("          extension definition instead of the file's extension");

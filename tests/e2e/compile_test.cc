@@ -49,23 +49,67 @@ TEST(Compile, SpecialRowKeepsItsSpacesAndTakesOptions) {
                                                 "8", "9", dir.path() + "/FOO.PAS"}));
 }
 
-TEST(Compile, LongCommandLineIsShownWholeAndCutForTheInterpreter) {
+// On POSIX a command line runs whole; one past the host's limit is refused.
+TEST(Compile, LongCommandLineRunsWholeOrNotAtAll) {
   TempDir dir;
   WriteScript(dir.Bin() + "/recordsh", "printf '%s' \"$1|$2\" > tail.got\n");
-  std::string option(120, 'o');
-  Result r = Invoke(Options{{"/1", "/Q-", "FOO.PAS", option}, dir.path(),
+  std::string option(3000, 'o');
+  Result r = Invoke(Options{{"/1", "/Q-", "FOO.PAS", option, option}, dir.path(),
                             {{"COMSPEC", dir.Bin() + "/recordsh"}}});
-  std::string full = "grep -o+n+r+ " + option + "          " + dir.path() + "/FOO.PAS  >./ERRORS.LST";
-  ASSERT_GT(full.size(), 127u);
-  EXPECT_EQ(r.out, full.substr(0, 127) + "\n\n");
-  EXPECT_EQ(ReadFile(dir / "tail.got"), "-c|" + full.substr(0, 124));
+  std::string full = "grep -o+n+r+ " + option + " " + option + "         " + dir.path() +
+                     "/FOO.PAS  >./ERRORS.LST";
+  EXPECT_EQ(r.out, full + "\n\n");
+  EXPECT_EQ(ReadFile(dir / "tail.got"), "-c|" + full);
+  EXPECT_EQ(r.exitCode, 0);
+
+  std::remove((dir / "tail.got").c_str());
+  std::vector<std::string> args{"/P-", "/1", "/Q-", "FOO.PAS"};
+  for (int i = 0; i < 9; ++i) args.push_back(std::string(4000, 'o'));
+  r = Invoke(Options{args, dir.path(), {{"COMSPEC", dir.Bin() + "/recordsh"}}});
+  EXPECT_EQ(r.out, ErrorLine("Command line too long", false));
+  EXPECT_EQ(r.exitCode, 129);
+  EXPECT_FALSE(Exists(dir / "tail.got"));
+}
+
+// Values past the host's sizes are errors, never cut.
+TEST(Compile, TooLongValuesAreRefused) {
+  TempDir dir;
+  Recorder(dir, "tpc");
+  struct Case { Options options; const char* message; } cases[] = {
+      {Options{{"/P-", std::string(4096, 'f') + ".PAS"}, dir.path()}, "Parameter too long"},
+      {Options{{"/P-", "FOO.PAS"}, dir.path(), {{"TMP", std::string(4096, 't')}}},
+       "Working file name too long (TMP, /O or /M)"},
+      {Options{{"/P-", "/O" + std::string(4093, 'o'), "FOO.PAS"}, dir.path()},
+       "Working file name too long (TMP, /O or /M)"},
+      {Options{{"/P-", "FOO.PAS"}, dir.path(), {{"COMSPEC", "/bin/" + std::string(4091, 's')}}},
+       "COMSPEC value too long"},
+  };
+  for (Case& c : cases) {
+    Result r = Invoke(c.options);
+    EXPECT_NE(r.out.find("ZODADUDI Error:  " + std::string(c.message) + "\n\a"), std::string::npos)
+        << c.message;
+    EXPECT_EQ(r.exitCode, 129) << c.message;
+    EXPECT_FALSE(Exists(dir / "tpc.args")) << c.message;
+  }
+}
+
+// Without COMSPEC (or with it empty) the POSIX shell runs the command line.
+TEST(Compile, NoComspecMeansTheShell) {
+  TempDir dir;
+  Recorder(dir, "tpc");
+  for (std::string comspec : {std::string(kUnset), std::string("")}) {
+    std::remove((dir / "tpc.args").c_str());
+    Result r = Invoke(Options{{"/Q-", "FOO.PAS"}, dir.path(), {{"COMSPEC", comspec}}});
+    EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >./ERRORS.LST\n\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(ReadFile(dir / "tpc.args"), Lines({"/q", dir.path() + "/FOO.PAS"}));
+  }
 }
 
 TEST(Compile, InterpreterThatCannotBeStarted) {
   TempDir dir;
   Recorder(dir, "tpc");
-  for (std::string comspec : {std::string(kUnset), std::string(""), dir / "missing-shell",
-                              dir.path()}) {
+  for (std::string comspec : {dir / "missing-shell", dir.path()}) {
     Result r = Invoke(Options{{"FOO.PAS"}, dir.path(), {{"COMSPEC", comspec}}});
     EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >./ERRORS.LST\n\n" +
                          ErrorLine("DOS error on execution of target command line", true))
@@ -78,8 +122,8 @@ TEST(Compile, InterpreterThatCannotBeStarted) {
 
 TEST(Compile, NoRowForTheExtension) {
   TempDir dir;
-  Result r = Invoke(In(dir, {"/P-", "foo.pas"}));
-  EXPECT_EQ(r.out, ErrorLine("No matching command line found for extension \"pas\"", false));
+  Result r = Invoke(In(dir, {"/P-", "foo.xyz"}));
+  EXPECT_EQ(r.out, ErrorLine("No matching command line found for extension \"xyz\"", false));
   EXPECT_EQ(r.exitCode, 129);
   r = Invoke(In(dir, {"/P-", "/3", "FOO.PAS"}));
   EXPECT_EQ(r.out, ErrorLine("No matching command line found for extension \"/3\"", false));

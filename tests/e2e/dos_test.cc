@@ -27,6 +27,13 @@ struct DosCase {
 
 const std::string kListing = "Turbo Pascal\r\n\r\nFOO.PAS(12): Error 3: Unknown identifier.\r\n";
 
+// Lines past the 255 bytes that recognition sees: one plain, one with an
+// error whose trailer must follow the whole line.
+std::string LongLine(char c) { return std::string(400, c); }
+std::string LongListing() {
+  return LongLine('a') + "\r\nFOO.PAS(7): " + LongLine('b') + "\r\n";
+}
+
 std::vector<DosCase> Cases() {
   std::map<std::string, std::string> source = {{"FOO.PAS", "program foo;\r\n"}, {"LISTING.IN", kListing}};
   return {
@@ -42,6 +49,8 @@ std::vector<DosCase> Cases() {
        {"SET COMSPEC=C:\\ZCMD.COM"}, source},
       {"PATCHED", {}, "C:\\ZP.COM FOO.PAS", {}, source},
       {"PATCHDEF", {}, "C:\\ZP.COM /S /Q-", {}, {}},
+      {"LONGLINE", {}, "C:\\ZODADUDI.COM FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", LongListing()}}},
   };
 }
 
@@ -182,6 +191,14 @@ TEST_F(Dos, NoErrorLineEmptiesTheMacroFile) {
   EXPECT_EQ(File("NOERR", "ERRORS.MAC"), "");
   EXPECT_EQ(File("NOERR", "ERRORS.LST"), "fine\r\n");
   EXPECT_FALSE(Has("NOERR", "QMAC.ARG"));
+}
+
+TEST_F(Dos, LongListingLinesAreCopiedWhole) {
+  EXPECT_EQ(ExitCode("LONGLINE"), 1);
+  EXPECT_EQ(File("LONGLINE", "ERRORS.LST"),
+            LongLine('a') + "\r\nFOO.PAS(\xFF" "7): " + LongLine('b') + "\xFF" "1\r\n");
+  EXPECT_NE(File("LONGLINE", "MACRO.SRC").find("@1 MacroBegin NextWindow BegLine GotoLine \"2\""),
+            std::string::npos);
 }
 
 TEST_F(Dos, InterpreterThatCannotBeStarted) {

@@ -96,12 +96,16 @@ TEST(Usage, TmpMovesABareListingNameOnly) {
   EXPECT_EQ(r.out, UsageScreen(s));
 }
 
-TEST(Usage, TabsAndBlanksInsideParametersSeparateThem) {
+TEST(Usage, EachArgumentIsOneParameterAndEmptyOnesAreSkipped) {
   TempDir dir;
-  // The parameters are joined and split again: one argument holding a tab is two.
-  Result r = Invoke(Options{{"/G-\t/?"}, dir.path()});
+  Result r = Invoke(Options{{"/G-", "", "/?"}, dir.path()});
   Settings s;
   s.g = false;
   EXPECT_EQ(r.out, UsageScreen(s));
   EXPECT_EQ(r.exitCode, 0);
+  // A tab inside an argument does not split it: "/?" is part of /G's value.
+  s.p = false;
+  r = Invoke(Options{{"/P-", "/G-\t/?"}, dir.path()});
+  EXPECT_EQ(r.out, ErrorLine("File name missing", false) + UsageScreen(s));
+  EXPECT_EQ(r.exitCode, 129);
 }

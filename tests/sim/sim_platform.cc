@@ -72,8 +72,8 @@ int16_t ParamCount() {
   return n;
 }
 
-void ParamStr(int16_t index, StrRef out) {
-  *out.len = 0;
+bool ParamStr(int16_t index, StrRef out) {
+  out.SetLen(0);
   const std::string& t = g_machine.commandTail;
   int16_t n = 0;
   size_t i = 0;
@@ -82,25 +82,25 @@ void ParamStr(int16_t index, StrRef out) {
     size_t start = i;
     while (i < t.size() && static_cast<unsigned char>(t[i]) > 0x20) ++i;
     if (i > start && ++n == index) {
-      StrAssign(out, StrView{t.data() + start, static_cast<uint16_t>(i - start)});
-      return;
+      return StrAssign(out, StrView{t.data() + start, static_cast<uint16_t>(i - start)});
     }
   }
+  return true;
 }
 
-void GetEnvVar(const char* name, StrRef out) {
-  *out.len = 0;
+bool GetEnvVar(const char* name, StrRef out) {
+  out.SetLen(0);
   auto it = g_machine.env.find(name);
-  if (it == g_machine.env.end()) return;
+  if (it == g_machine.env.end()) return true;
   const std::string& v = it->second;
-  StrAssign(out, StrView{v.data(), static_cast<uint16_t>(v.size() > 255 ? 255 : v.size())});
+  return StrAssign(out, StrView{v.data(), static_cast<uint16_t>(v.size() > 255 ? 255 : v.size())});
 }
 
 bool IsDirSeparator(char c) { return c == '\\'; }
 
-void ExpandFullPath(StrView name, StrRef out) {
+bool ExpandFullPath(StrView name, StrRef out) {
   std::string full = sim::FullName(sim::S(name));
-  StrAssign(out, StrView{full.data(), static_cast<uint16_t>(full.size())});
+  return StrAssign(out, StrView{full.data(), static_cast<uint16_t>(full.size())});
 }
 
 uint16_t FindFirstAny(StrView name) {
@@ -119,7 +119,7 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
 void HandBackVectors() {}
 void RetakeVectors() {}
 
-void AppendCommandValue(StrRef out, StrView value, bool) { StrAppend(out, value); }
+bool AppendCommandValue(StrRef out, StrView value, bool) { return StrAppend(out, value); }
 
 void ConsoleWrite(StrView text) { g_machine.console += sim::S(text); }
 void ConsoleWriteChar(char c) { g_machine.console += c; }
@@ -173,14 +173,21 @@ void RawClose(int16_t handle) {
   if (sim::Handle* h = sim::Get(handle)) h->open = false;
 }
 
-void RawDelete(StrView name) { g_machine.files.erase(sim::FullName(sim::S(name))); }
+bool RawDelete(StrView name) { return g_machine.files.erase(sim::FullName(sim::S(name))) > 0; }
 
-void RawRename(StrView from, StrView to) {
+bool RawRename(StrView from, StrView to) {
   std::string a = sim::FullName(sim::S(from)), b = sim::FullName(sim::S(to));
   auto it = g_machine.files.find(a);
-  if (it == g_machine.files.end() || g_machine.files.count(b)) return;
+  if (it == g_machine.files.end() || g_machine.files.count(b)) return false;
   g_machine.files[b] = it->second;
   g_machine.files.erase(a);
+  return true;
+}
+
+EntryKind KindOfEntry(StrView name) {
+  std::string full = sim::FullName(sim::S(name));
+  if (g_machine.files.count(full)) return EntryKind::RegularFile;
+  return g_machine.directories.count(full) ? EntryKind::Other : EntryKind::None;
 }
 
 bool LoneLineFeedEndsLine() { return false; }

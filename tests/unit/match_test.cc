@@ -137,9 +137,10 @@ TEST_F(Match, AnnotatedLines) {
     SetUpMatchStrings(Row(6));
     OpenCopy();
     LineMatch m;
+    TextFile noRest;  // every line here fits the window
     ASSERT_TRUE(MatchLine(Sv(c.line.c_str()), m));
-    EXPECT_EQ(WriteAnnotatedLine(Sv(c.line.c_str()), m, true), 1);  // first line of the copy
-    EXPECT_EQ(WriteAnnotatedLine(Sv(c.line.c_str()), m, false), 0);
+    EXPECT_EQ(WriteAnnotatedLine(Sv(c.line.c_str()), m, true, noRest), 1);  // first line of the copy
+    EXPECT_EQ(WriteAnnotatedLine(Sv(c.line.c_str()), m, false, noRest), 0);
     KeepCopy();
     EXPECT_EQ(sim::M().files["C:\\SRC\\ERRORS.LST"], "\r\n" + c.copy + "\r\n" + c.copy + "\r\n")
         << c.line;

@@ -120,3 +120,21 @@ TEST_F(Pass, PauseAfterAnErrorDiscardsTypedAheadKeys) {
       "\r                         \r\r\nZODADUDI:  Tevrunner";
   EXPECT_EQ(sim::M().console.substr(0, pause.size()), pause);
 }
+
+// A listing of an earlier run is removed before the command runs: a command
+// that writes none leaves no errors to find, and no old macros.
+TEST_F(Pass, NoStaleListingIsRead) {
+  sim::M().files[kListingName] = "FOO.PAS(99): Error 1: fixed long ago\r\n";
+  sim::M().files["C:\\SRC\\ERRORS.MAC"] = "old macros";
+  sim::M().onExecute = [](const sim::Execution&) -> uint16_t { return 0; };
+  EXPECT_EQ(RunWith("FOO.PAS"), 0);
+  EXPECT_FALSE(sim::M().files.count(kListingName));
+  EXPECT_EQ(sim::M().files["C:\\SRC\\ERRORS.MAC"], "");
+  // A listing name that is a folder is refused before anything runs.
+  sim::M().directories.insert(kListingName);
+  EXPECT_EQ(RunWith("/P- FOO.PAS"), 129);
+  EXPECT_NE(sim::M().console.find(
+                "ZODADUDI Error:  Cannot read .\\ERRORS.LST: not a regular file\r\n\a"),
+            std::string::npos);
+  EXPECT_EQ(sim::M().executions.size(), 1u);
+}

@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "config/config.h"
 #include "run/run_state.h"
+#include "run/work_files.h"
 #include "sim/sim.h"
 
 using sim::S;
@@ -27,6 +28,7 @@ class Placeholders : public ::testing::Test {
     g_run.directory.Assign("\\SRC");
     g_run.name.Assign("FOO");
     g_run.extension.Assign("PAS");
+    SetUpWorkFiles();
   }
 };
 

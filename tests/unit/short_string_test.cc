@@ -34,7 +34,7 @@ TEST(ShortString, FindDeleteAndDecimal) {
   s.Assign("FOO.PAS(12)");
   EXPECT_EQ(StrFind(s.View(), Sv("PAS")), 4);
   EXPECT_EQ(StrFind(s.View(), Sv("")), 0);
-  EXPECT_EQ(StrFind(s.View(), Sv("XYZ")), -1);
+  EXPECT_EQ(StrFind(s.View(), Sv("XYZ")), kNotFound);
   StrDelete(s.Ref(), 3, 4);
   EXPECT_EQ(S(s), "FOO(12)");
   StrDelete(s.Ref(), 6, 10);

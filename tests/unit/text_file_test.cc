@@ -17,6 +17,7 @@ std::vector<std::string> ReadAll(const std::string& bytes) {
   while (!TextEof(f)) {
     ShortString<255> line;
     TextReadLine(f, line.Ref());
+    TextCopyRestOfLine(f, nullptr);
     EXPECT_EQ(IoStatus(), 0);
     lines.push_back(S(line));
   }
@@ -51,6 +52,32 @@ TEST(TextFile, LongLinesAreCutAndTheirRestSkipped) {
   EXPECT_EQ(lines[0].size(), 255u);
   EXPECT_EQ(lines[0].back(), 'E');
   EXPECT_EQ(lines[1], "next");
+}
+
+// The part past the window goes whole to a copy; a line of exactly the
+// window's length has no rest.
+TEST(TextFile, TheRestOfALongLineIsCopiedWhole) {
+  struct Case { size_t length; std::string end; } cases[] = {
+      {255, "\r\n"}, {256, "\r\n"}, {1300, "\r"}, {40000, "\x1A"}, {16384 * 2 + 7, "\r\n"}};
+  for (const Case& c : cases) {
+    sim::Reset();
+    std::string line;
+    for (size_t i = 0; i < c.length; ++i) line += static_cast<char>('a' + i % 26);
+    sim::M().files["C:\\SRC\\L.TXT"] = line + c.end + "next\r\n";
+    TextFile in, out;
+    TextOpenRead(in, Sv("L.TXT"));
+    TextCreate(out, Sv("C.TXT"));
+    ShortString<255> window;
+    TextReadLine(in, window.Ref());
+    EXPECT_EQ(in.midLine, c.length > 255) << c.length;
+    TextWrite(out, window.View());
+    TextCopyRestOfLine(in, &out);
+    TextClose(out);
+    EXPECT_EQ(sim::M().files["C:\\SRC\\C.TXT"], line) << c.length;
+    TextReadLine(in, window.Ref());
+    EXPECT_EQ(S(window), c.end == "\x1A" ? "" : "next") << c.length;
+    EXPECT_EQ(IoStatus(), 0);
+  }
 }
 
 TEST(TextFile, FailuresAreLatchedUntilTheStatusTest) {

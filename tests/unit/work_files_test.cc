@@ -20,7 +20,7 @@ std::ostream& operator<<(std::ostream& os, const Names& n) {
 }
 
 Names Current() {
-  return Names{S(g_config.tempFileName), S(g_config.errorListingName), S(g_config.macroFileName),
+  return Names{S(g_run.tempFileName), S(g_run.errorListingName), S(g_run.macroFileName),
                S(g_run.copyFileName)};
 }
 
@@ -47,7 +47,8 @@ TEST(WorkFiles, OverridesGoIntoTmpOnce) {
   sim::M().env["TMP"] = "C:\\TEMP";
   g_config.errorListingName.Assign("ERRORS.LST");
   SetUpWorkFiles();
-  EXPECT_EQ(S(g_config.errorListingName), "C:\\TEMP\\ERRORS.LST");
+  EXPECT_EQ(S(g_run.errorListingName), "C:\\TEMP\\ERRORS.LST");
+  EXPECT_EQ(S(g_config.errorListingName), "ERRORS.LST");  // the block keeps its own
   g_run.outputOverride.Assign("errs.lst");
   g_run.macroOverride.Assign("A:x.mac");
   SetUpWorkFiles();  // the second call of a compile run
@@ -60,10 +61,10 @@ TEST(WorkFiles, NamesAreCutAt79) {
   std::string tmp = "C:\\" + std::string(70, 'T');
   sim::M().env["TMP"] = tmp;
   SetUpWorkFiles();
-  EXPECT_EQ(S(g_config.tempFileName), (tmp + "\\$TEV$.TMP").substr(0, 79));
+  EXPECT_EQ(S(g_run.tempFileName), (tmp + "\\$TEV$.TMP").substr(0, 79));
   // TMP itself is cut to 79 before the separator is added.
   sim::Reset();
   sim::M().env["TMP"] = "C:\\" + std::string(200, 'U');
   SetUpWorkFiles();
-  EXPECT_EQ(S(g_config.tempFileName), ("C:\\" + std::string(200, 'U')).substr(0, 79));
+  EXPECT_EQ(S(g_run.tempFileName), ("C:\\" + std::string(200, 'U')).substr(0, 79));
 }

@@ -1,0 +1,146 @@
+// The POSIX program with the host's names and sizes: the program set up by
+// presets/posix.toml on real gcc and fpc, and stand-ins for long listings.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "e2e/harness.h"
+
+using namespace e2e;
+
+namespace {
+
+// (line, row) of every jump macro in a macro source.
+std::vector<std::pair<std::string, std::string>> Jumps(const std::string& macros) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::regex jump("@[0-9] MacroBegin NextWindow BegLine GotoLine \"([0-9]*)\" Return .*"
+                  "GotoLine \"([0-9]*)\" Return");
+  for (auto it = std::sregex_iterator(macros.begin(), macros.end(), jump);
+       it != std::sregex_iterator(); ++it)
+    out.emplace_back((*it)[2], (*it)[1]);
+  return out;
+}
+
+std::vector<std::string> JumpLines(const std::string& macros) {
+  std::vector<std::string> lines;
+  for (auto& j : Jumps(macros)) lines.push_back(j.first);
+  return lines;
+}
+
+void MakeDirs(const std::string& path) {
+  ASSERT_EQ(system(("mkdir -p '" + path + "'").c_str()), 0);
+}
+
+class HostNames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    posix = dir / "zodadudi-posix";
+    std::string cmd = std::string("'") + ZODADUDI_INSTALLER + "' apply '" + ProgramPath() + "' '" +
+                      ZODADUDI_SOURCE_DIR + "/presets/posix.toml' --output '" + posix + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  Result Run(const std::string& cwd, std::vector<std::string> args,
+             std::map<std::string, std::string> env = {}) {
+    return Invoke(Options{std::move(args), cwd, std::move(env), posix});
+  }
+  TempDir dir;
+  std::string posix;
+};
+
+const char* kBrokenC = "int main(void) {\n  int a = 1;\n\n\n\n\n\n  return a +;\n}\n";  // line 8
+
+}  // namespace
+
+// Long names, dotted names, blanks and upper case: the errors of the right
+// line are found with real gcc, and the command ran whole.
+TEST_F(HostNames, GccOnOrdinaryNames) {
+  ASSERT_EQ(system("command -v gcc >/dev/null"), 0) << "gcc is needed";
+  std::string deep = dir.path();
+  while (deep.size() < 190) deep += "/folder.with.dots";
+  MakeDirs(deep);
+  MakeDirs(dir / "src/billing/include");
+  struct Case { std::string cwd, file; std::vector<std::string> options; } cases[] = {
+      {dir.path(), "tokenizer.c", {}},
+      {dir.path(), "app.v2.c", {}},
+      {dir.path(), "lex.yy.c", {}},
+      {dir.path(), "parser.tab.c", {}},
+      {dir.path(), "my prog.c", {}},
+      {dir.path(), "PROG.C", {}},
+      {deep, "a_source_file_with_a_long_name.c", {}},
+      {dir.path(), "src/billing/invoice.c",
+       {"-Wall", "-Wextra", "-Wshadow", "-Isrc/billing/include", "-DINVOICE_WITH_A_LONG_NAME=1",
+        "-DANOTHER_LONG_DEFINITION_FOR_THE_LINE=2"}},
+  };
+  for (const Case& c : cases) {
+    WriteFile(c.cwd + "/" + c.file, kBrokenC);
+    // A listing left by an earlier run names an error that is fixed.
+    WriteFile(c.cwd + "/errors.lst", c.file + ":2:3: error: STALE\n");
+    std::vector<std::string> args{c.file};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Result r = Run(c.cwd, args);
+    EXPECT_EQ(r.exitCode, 1) << c.file << "\n" << r.out;
+    EXPECT_EQ(JumpLines(ReadFile(c.cwd + "/errors.mac")), std::vector<std::string>{"8"}) << c.file;
+    EXPECT_EQ(ReadFile(c.cwd + "/errors.lst").find("STALE"), std::string::npos) << c.file;
+  }
+  // The long command line reached the shell whole, redirection included.
+  WriteFile(dir / "src/billing/invoice.c", kBrokenC);
+  Result r = Run(dir.path(), {"src/billing/invoice.c", "-Wall", "-Wextra",
+                              "-Isrc/billing/include", std::string(200, 'W').insert(0, "-D")});
+  EXPECT_GT(r.out.find("2>./errors.lst\n"), 200u);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(JumpLines(ReadFile(dir / "errors.mac")), std::vector<std::string>{"8"});
+}
+
+TEST_F(HostNames, FreePascalAndTheGuess) {
+  ASSERT_EQ(system("command -v fpc >/dev/null"), 0) << "Free Pascal (fp-compiler) is needed";
+  WriteFile(dir / "calculator.pas", "program calculator;\nbegin\n  writeln(y);\nend.\n");
+  Result r = Run(dir.path(), {"calculator"});  // the guess finds calculator.pas
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  // Line 3 is the error; fpc's closing "Fatal" names the last line.
+  EXPECT_EQ(JumpLines(ReadFile(dir / "errors.mac")), (std::vector<std::string>{"3", "5"}));
+  WriteFile(dir / "PROG.PAS", "program prog;\nbegin\n  writeln(z);\nend.\n");
+  r = Run(dir.path(), {"PROG.PAS"});
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_EQ(JumpLines(ReadFile(dir / "errors.mac")), (std::vector<std::string>{"3", "5"}));
+}
+
+// The shipped rows are upper case; the guess finds hello.pas, and $F keeps
+// the file's own spelling.
+TEST_F(HostNames, ShippedRowsGuessLowerCaseFiles) {
+  WriteScript(dir.Bin() + "/tpc", "printf '%s\\n' \"$@\" > tpc.args\n");
+  WriteFile(dir / "hello.pas", "");
+  Result r = Invoke(Options{{"/Q-", "hello"}, dir.path()});
+  EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/hello.pas   >./ERRORS.LST\n\n");
+  EXPECT_EQ(r.exitCode, 0);
+  // ".hidden" has no extension; the folder's dots do not count.
+  MakeDirs(dir / "v1.2");
+  WriteFile(dir / "v1.2/.hidden.c", "");
+  r = Invoke(Options{{"/Q-", "/P-", "v1.2/.hidden"}, dir.path()});
+  EXPECT_EQ(r.out, "ZODADUDI Error:  No matching command line found for extension \"\"\n\a");
+  r = Invoke(Options{{"/Q-", "/P-", "/S", "v1.2/.hidden.c"}, dir.path()});
+  EXPECT_NE(r.out.find("tcc -c -w " + dir.path() + "/v1.2/.hidden.c   >./ERRORS.LST"),
+            std::string::npos);
+}
+
+// Long lines reach the annotated listing whole, the trailer at their end;
+// rows and options past the DOS sizes stay whole.
+TEST_F(HostNames, LongLinesRowsAndOptions) {
+  std::string message = "foo.c:12: error: " + std::string(600, 'm');
+  std::string filler;
+  for (int i = 0; i < 100003; ++i) filler += "x\n";
+  WriteFile(dir / "listing.txt", message + "\n" + filler + "foo.c:7:1: error: late\n");
+  WriteScript(dir.Bin() + "/gcc", "cat listing.txt >&2\nprintf '%s\\n' \"$@\" > gcc.args\n");
+  WriteFile(dir / "foo.c", "");
+  std::string option(300, 'O');
+  Result r = Run(dir.path(), {"foo.c", option});
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  std::string copy = ReadFile(dir / "errors.lst");
+  std::string y = "\xFF";
+  EXPECT_EQ(copy.substr(0, 2 + message.size() + 3),
+            "\r\n" + message.substr(0, 6) + y + "12" + message.substr(8) + y + "1");
+  auto jumps = Jumps(ReadFile(dir / "errors.mac"));
+  ASSERT_EQ(jumps.size(), 2u);
+  EXPECT_EQ(jumps[1], (std::pair<std::string, std::string>{"7", "100006"}));
+  EXPECT_EQ(ReadFile(dir / "gcc.args"), Lines({"-fsyntax-only", option, dir / "foo.c"}));
+}
