@@ -1,6 +1,8 @@
 #include "config/config.h"
 #include "listing/listing.h"
 #include "platform/text_file.h"
+#include "platform/platform.h"
+#include "run/report.h"
 #include "run/run_state.h"
 
 namespace {
@@ -14,7 +16,7 @@ bool CopyOn() { return FlagOn(g_config.w); }
 
 void OpenCopy() {
   if (!CopyOn()) return;
-  TextCreate(g_copy, g_run.copyFileName.View());
+  TextCreateTemp(g_copy, g_run.copyFileName.View());
   g_copyWritten = false;
 }
 
@@ -62,16 +64,46 @@ uint16_t WriteAnnotatedLine(StrView line, const LineMatch& match, bool isFirstEr
   return extra;
 }
 
-void KeepCopy() {
-  if (!CopyOn()) return;
+bool KeepCopy() {
+  if (!CopyOn()) return true;
+  StrView copy = g_run.copyFileName.View();
+  StrView listing = g_run.errorListingName.View();
   // A copy that did not reach the disk whole never replaces the listing.
   if (!TextClose(g_copy)) {
-    FileDelete(g_run.copyFileName.View());
-    return;
+    FileDelete(copy);
+    ReportFileError(Sv("write"), copy, Sv("write error or disk full"));
+    return false;
   }
-  FileDelete(g_run.errorListingName.View());
-  FileRename(g_run.copyFileName.View(), g_run.errorListingName.View());
+  if (RenameReplaces() || KindOfEntry(listing) == EntryKind::None) {
+    if (FileRename(copy, listing)) return true;
+    FileDelete(copy);
+    ReportFileError(Sv("replace"), listing, Sv("rename failed"));
+    return false;
+  }
+  // Where a rename cannot replace: the listing to a backup, the copy to the
+  // listing's name, the backup deleted; a failure puts the listing back.
+  static ShortString<cap::kFileName> backup;
+  backup.Assign(g_run.copyFileName);
+  StrDelete(backup.Ref(), static_cast<uint16_t>(backup.Length() - 1), 1);
+  backup.AppendChar('B');  // NAME.$$B beside NAME.$$$
+  FileDelete(backup.View());  // a leftover of ours
+  if (!FileRename(listing, backup.View())) {
+    FileDelete(copy);
+    ReportFileError(Sv("replace"), listing, Sv("rename failed"));
+    return false;
+  }
+  if (!FileRename(copy, listing)) {
+    FileRename(backup.View(), listing);
+    FileDelete(copy);
+    ReportFileError(Sv("replace"), listing, Sv("rename failed"));
+    return false;
+  }
+  if (FileDelete(backup.View())) return true;
+  ReportFileError(Sv("delete"), backup.View(), Sv("delete failed"));
+  return false;
 }
+
+bool CopyFailed() { return CopyOn() && (g_copy.lostOutput || !g_copy.open); }
 
 void DiscardCopy() {
   if (!CopyOn()) return;

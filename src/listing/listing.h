@@ -38,11 +38,14 @@ void CopyLineVerbatim(StrView line, TextFile& listing);
 // Gives the number of extra lines written in front of the line (0 or 1).
 uint16_t WriteAnnotatedLine(StrView line, const LineMatch& match, bool isFirstError,
                             TextFile& listing);
-void KeepCopy();
+// The copy takes the listing's place; false when that failed (reported).
+bool KeepCopy();
 // Before the command runs: an old listing is removed, one that is no regular
 // file refused. False when refused or not removed (reported).
 bool ClearOldListing();
 void DiscardCopy();
+// True when the copy could not be created or written.
+bool CopyFailed();
 
 void WriteMacroLines(const MacroTemplate& tmpl);
 void BuildErrorMacros(int16_t row);

@@ -44,7 +44,7 @@ void SetErrorValues(int32_t errorCount, int16_t maxErrors, const LineMatch& matc
 }
 
 void OpenMacroSource() {
-  TextCreate(g_macroSource, g_run.tempFileName.View());
+  TextCreateTemp(g_macroSource, g_run.tempFileName.View());
   if (FlagOn(g_config.b)) WriteMacroLines(g_config.startup);
   if (FlagOn(g_config.w)) {
     WriteMacroLines(g_config.nextError);
@@ -52,18 +52,43 @@ void OpenMacroSource() {
   }
 }
 
-void FinishWithMacros(bool stoppedByFailure) {
+// No stale macro file: whenever no new one is made, the old one is emptied.
+void EmptyMacroFile() {
+  TextFile empty;
+  TextCreate(empty, g_run.macroFileName.View());
+  bool done = IoStatus() == 0;
+  done = TextClose(empty) && done;
+  if (!done) ReportFileError(Sv("create"), g_run.macroFileName.View(), Sv("create failed"));
+}
+
+// The pass failed (reported): the listing stays as the compiler left it, no
+// temporary file stays, QMAC does not run on an incomplete macro source.
+void FinishAfterFailure() {
   TextClose(g_macroSource);
   TextClose(g_listing);
-  // An incomplete copy is dropped; the listing stays as the compiler left it.
-  if (stoppedByFailure)
-    DiscardCopy();
-  else
-    KeepCopy();
+  DiscardCopy();
+  FileDelete(g_run.tempFileName.View());
+  IoStatus();
+  EmptyMacroFile();
+}
+
+void FinishWithMacros() {
+  bool sourceWhole = TextClose(g_macroSource);
+  TextClose(g_listing);
+  if (!sourceWhole) {
+    ReportFileError(Sv("write"), g_run.tempFileName.View(), Sv("write error or disk full"));
+    FinishAfterFailure();
+    return;
+  }
+  if (!KeepCopy()) {
+    FinishAfterFailure();
+    return;
+  }
   g_run.commandLine.Assign(g_config.qmacCommandLine);
   ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command);
   RunCommandLine(g_run.commandLine.View());
-  FileDelete(g_run.tempFileName.View());
+  if (!FileDelete(g_run.tempFileName.View()) && NoErrorYet())
+    ReportFileError(Sv("delete"), g_run.tempFileName.View(), Sv("delete failed"));
   if (!NoErrorYet()) return;
   ConsoleLineEnd();
   Report(MessageKind::Plain, Sv("Macro file created for QEdit"));
@@ -73,11 +98,21 @@ void FinishWithMacros(bool stoppedByFailure) {
 void FinishWithoutErrors() {
   TextClose(g_listing);
   DiscardCopy();
-  TextFile empty;
-  TextCreate(empty, g_run.macroFileName.View());
-  TextClose(empty);
   IoStatus();
-  g_run.exitCode = 0;
+  EmptyMacroFile();
+  if (NoErrorYet()) g_run.exitCode = 0;
+}
+
+// Names the file whose failure stopped the pass.
+void ReportPassFailure(bool macroSourceOpen) {
+  if (CopyFailed())
+    ReportFileError(Sv("write"), g_run.copyFileName.View(), Sv("write error or disk full"));
+  else if (macroSourceOpen && g_macroSource.lostOutput)
+    ReportFileError(Sv("write"), g_run.tempFileName.View(), Sv("write error or disk full"));
+  else if (macroSourceOpen && !g_macroSource.open)
+    ReportFileError(Sv("create"), g_run.tempFileName.View(), Sv("create failed"));
+  else
+    ReportFileError(Sv("read"), g_run.errorListingName.View(), Sv("read error"));
 }
 
 }  // namespace
@@ -98,7 +133,20 @@ void BuildErrorMacros(int16_t row) {
   SetUpMatchStrings(Row(row));
   TextOpenRead(g_listing, g_run.errorListingName.View());
   bool mayRead = IoStatus() == 0;
+  // A listing the command did not write means no errors; one that is there
+  // but cannot be read is a failure.
+  if (!mayRead && KindOfEntry(g_run.errorListingName.View()) != EntryKind::None) {
+    ReportFileError(Sv("read"), g_run.errorListingName.View(), Sv("open failed"));
+    EmptyMacroFile();
+    return;
+  }
   OpenCopy();
+  if (mayRead && IoStatus() != 0) {
+    TextClose(g_listing);
+    ReportFileError(Sv("create"), g_run.copyFileName.View(), Sv("create failed"));
+    EmptyMacroFile();
+    return;
+  }
 
   // Wider than the 16-bit counters of old, so that long listings never wrap.
   int32_t errorCount = 0;
@@ -136,10 +184,14 @@ void BuildErrorMacros(int16_t row) {
     WriteMacroLines(g_config.jumpToError);
   }
 
-  if (macroSourceOpen)
-    FinishWithMacros(stoppedByFailure);
-  else
+  if (stoppedByFailure) {
+    ReportPassFailure(macroSourceOpen);
+    FinishAfterFailure();
+  } else if (macroSourceOpen) {
+    FinishWithMacros();
+  } else {
     FinishWithoutErrors();
+  }
 }
 
 bool ClearOldListing() {

@@ -221,6 +221,8 @@ void ExitProcess(uint8_t code) {
 
 int16_t RawOpenRead(StrView name) { return dos::Open(Asciiz(name, g_nameA), 0); }
 int16_t RawCreate(StrView name) { return dos::Create(Asciiz(name, g_nameA)); }
+int16_t RawCreateTemp(StrView name) { return RawCreate(name); }
+bool RenameReplaces() { return false; }
 
 int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
   return dos::Read(static_cast<uint16_t>(handle), buf, count);

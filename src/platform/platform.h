@@ -61,6 +61,12 @@ void FlushKeyboardAndWrite(char c);
 // holds them; each target maps them onto its file system.
 int16_t RawOpenRead(StrView name);  // handle, or -1
 int16_t RawCreate(StrView name);    // create or truncate; handle, or -1
+// Creates one of the run's own temporary files (the copy, the macro source):
+// a leftover of ours is replaced, anything else in the way refused. The
+// platform removes it when a signal ends the run. Handle, or -1.
+int16_t RawCreateTemp(StrView name);
+// True where a rename replaces an existing target in one step (POSIX).
+bool RenameReplaces();
 // Bytes read (0 at the end), or -1 on failure.
 int16_t RawRead(int16_t handle, char* buf, uint16_t count);
 // True when every byte was written.

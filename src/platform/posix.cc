@@ -52,18 +52,59 @@ void RestoreTerminal() {
   }
 }
 
-void OnBreak(int) {
+// The run's own temporary files, removed when a signal ends the run. Fixed
+// slots, so that the handler needs no allocation.
+const int kTempSlots = 2;
+char g_tempNames[kTempSlots][cap::kFileName + 1];
+volatile sig_atomic_t g_tempUsed[kTempSlots];
+
+void ForgetTemp(const std::string& host) {
+  for (int i = 0; i < kTempSlots; ++i)
+    if (g_tempUsed[i] && host == g_tempNames[i]) g_tempUsed[i] = 0;
+}
+
+void RememberTemp(const std::string& host) {
+  ForgetTemp(host);
+  for (int i = 0; i < kTempSlots; ++i) {
+    if (g_tempUsed[i] || host.size() > cap::kFileName) continue;
+    memcpy(g_tempNames[i], host.c_str(), host.size() + 1);
+    g_tempUsed[i] = 1;
+    return;
+  }
+}
+
+// Only async-signal-safe calls from here on.
+[[noreturn]] void EndBySignal() {
+  for (int i = 0; i < kTempSlots; ++i)
+    if (g_tempUsed[i]) unlink(g_tempNames[i]);
   RestoreTerminal();
   _exit(255);
 }
 
-void SetBreakHandling(void (*handler)(int)) {
+void OnBreak(int) { EndBySignal(); }
+
+// While a child runs, SIGTERM and SIGHUP go on to it; the run ends once it has.
+volatile pid_t g_child = 0;
+volatile sig_atomic_t g_endAfterChild = 0;
+
+void OnEndWhileChildRuns(int sig) {
+  g_endAfterChild = 1;
+  if (g_child > 0) kill(g_child, sig);
+}
+
+void SetHandler(int sig, void (*handler)(int)) {
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGQUIT, &sa, nullptr);
+  sigaction(sig, &sa, nullptr);
+}
+
+void SetBreakHandling(bool childRuns) {
+  SetHandler(SIGINT, childRuns ? SIG_IGN : OnBreak);
+  SetHandler(SIGQUIT, childRuns ? SIG_IGN : OnBreak);
+  SetHandler(SIGTERM, childRuns ? OnEndWhileChildRuns : OnBreak);
+  SetHandler(SIGHUP, childRuns ? OnEndWhileChildRuns : OnBreak);
 }
 
 // Every name handed to the file system has its backslashes turned into '/'.
@@ -176,14 +217,20 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
   int err = posix_spawn(&pid, interpreter.c_str(), nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   if (err != 0) return DosErrorOf(err);
+  g_child = pid;
+  if (g_endAfterChild) kill(pid, SIGTERM);  // a signal came before the child was known
   int status;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  g_child = 0;
   return 0;
 }
 
-void HandBackVectors() { SetBreakHandling(SIG_IGN); }
-void RetakeVectors() { SetBreakHandling(OnBreak); }
+void HandBackVectors() { SetBreakHandling(true); }
+void RetakeVectors() {
+  SetBreakHandling(false);
+  if (g_endAfterChild) EndBySignal();
+}
 
 bool AppendCommandValue(StrRef out, StrView value, bool isFileName) {
   return AppendShellValue(out, value, isFileName);
@@ -250,9 +297,25 @@ int16_t RawOpenRead(StrView name) {
 }
 
 int16_t RawCreate(StrView name) {
-  int fd = open(HostName(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = open(HostName(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   return fd < 0 || fd > 32767 ? -1 : static_cast<int16_t>(fd);
 }
+
+int16_t RawCreateTemp(StrView name) {
+  std::string host = HostName(name);
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0) {
+    // A leftover regular file of our own goes; a link, a folder or another
+    // user's file stays, and the create below fails on it.
+    if (S_ISREG(st.st_mode) && st.st_uid == getuid()) unlink(host.c_str());
+  }
+  int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 || fd > 32767) return -1;
+  RememberTemp(host);
+  return static_cast<int16_t>(fd);
+}
+
+bool RenameReplaces() { return true; }
 
 int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
   if (count > 32767) count = 32767;
@@ -275,9 +338,17 @@ bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
 }
 
 void RawClose(int16_t handle) { close(handle); }
-bool RawDelete(StrView name) { return unlink(HostName(name).c_str()) == 0; }
+bool RawDelete(StrView name) {
+  std::string host = HostName(name);
+  bool done = unlink(host.c_str()) == 0;
+  if (done) ForgetTemp(host);
+  return done;
+}
 bool RawRename(StrView from, StrView to) {
-  return rename(HostName(from).c_str(), HostName(to).c_str()) == 0;
+  std::string host = HostName(from);
+  bool done = rename(host.c_str(), HostName(to).c_str()) == 0;
+  if (done) ForgetTemp(host);
+  return done;
 }
 
 EntryKind KindOfEntry(StrView name) {
@@ -292,5 +363,7 @@ void StartUp(int argc, char** argv) {
   // Each argument is one parameter as the shell gave it; empty ones are skipped.
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] != 0) g_params.push_back(argv[i]);
+  // Output errors on standard output are ignored, a closed pipe included.
+  SetHandler(SIGPIPE, SIG_IGN);
   RetakeVectors();
 }

@@ -68,7 +68,7 @@ bool Usable(const TextFile& f, bool writing) {
   return true;
 }
 
-void Open(TextFile& f, StrView name, bool writing) {
+void Open(TextFile& f, StrView name, bool writing, bool temp = false) {
   if (g_ioStatus != 0) return;
   if (f.open) TextClose(f);
   f.writing = writing;
@@ -76,7 +76,7 @@ void Open(TextFile& f, StrView name, bool writing) {
   f.lostOutput = false;
   f.pos = 0;
   f.fill = 0;
-  f.handle = writing ? RawCreate(name) : RawOpenRead(name);
+  f.handle = !writing ? RawOpenRead(name) : temp ? RawCreateTemp(name) : RawCreate(name);
   f.open = f.handle >= 0;
   if (!f.open) Latch(kErrFileNotFound);
 }
@@ -85,6 +85,7 @@ void Open(TextFile& f, StrView name, bool writing) {
 
 void TextOpenRead(TextFile& f, StrView name) { Open(f, name, false); }
 void TextCreate(TextFile& f, StrView name) { Open(f, name, true); }
+void TextCreateTemp(TextFile& f, StrView name) { Open(f, name, true, true); }
 
 namespace {
 

@@ -29,6 +29,8 @@ struct TextFile {
 
 void TextOpenRead(TextFile& f, StrView name);
 void TextCreate(TextFile& f, StrView name);
+// Creates one of the run's own temporary files (see RawCreateTemp).
+void TextCreateTemp(TextFile& f, StrView name);
 // Reads one line into out, up to its capacity. When the line goes on past
 // it, f.midLine is set and TextCopyRestOfLine takes the rest.
 void TextReadLine(TextFile& f, StrRef out);

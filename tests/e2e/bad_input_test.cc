@@ -62,11 +62,15 @@ std::vector<BadCase> Cases() {
        }()},
       {"parameters with every byte", "", {"/P-", "/Q-", "/1", "FOO.PAS", AllBytes()}, {}, {0}},
       {"every byte as FILE", "", {"/P-", "/Q-", AllBytes()}, {}, {0, 129}},
-      {"TMP of 300 characters", kError, {"FOO.PAS"}, {{"TMP", "/" + std::string(299, 'T')}}},
+      // The macro source cannot be made in a folder that is not there.
+      {"TMP of 300 characters", kError, {"FOO.PAS"}, {{"TMP", "/" + std::string(299, 'T')}}, {129}},
       {"block with every length 255 and count 32767", "", {"/P-", "FOO.PAS"}, {}, {129}},
-      {"unreadable listing", kError, {"FOO.PAS"}, {}, {0}, nullptr, true},
+      // A listing that is there but cannot be read, or a copy that cannot be
+      // made, is reported: the listing stays as the compiler left it.
+      {"unreadable listing", kError, {"FOO.PAS"}, {}, {129}, nullptr, true},
+      // The shell cannot write the listing there: no listing, no errors.
       {"listing folder read-only", kError, {"/Oro/ERRORS.LST", "FOO.PAS"}, {}, {0}, nullptr, true},
-      {"copy that fails mid-write", Repeat(kError, 500), {"FOO.PAS"}, {}, {1}},
+      {"copy that fails mid-write", Repeat(kError, 500), {"FOO.PAS"}, {}, {129}},
   };
 }
 

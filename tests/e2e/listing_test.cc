@@ -164,19 +164,22 @@ TEST_F(Listing, InterpreterGoneBeforeQmac) {
 TEST_F(Listing, CopyThatCannotBeCreated) {
   mkdir((dir / "ERRORS.$$$").c_str(), 0755);
   WriteFile(dir / "ERRORS.MAC", "old macros");
-  Result r = Compile({"FOO.PAS"}, "FOO.PAS(5) Error\n");
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, Shown());
+  Result r = Compile({"/P-", "FOO.PAS"}, "FOO.PAS(5) Error\n");
+  EXPECT_EQ(r.exitCode, 129);
+  EXPECT_EQ(r.out, Shown() + "ZODADUDI Error:  Cannot create .\\ERRORS.$$$: create failed\n\a");
   EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
   EXPECT_EQ(Listed(), "FOO.PAS(5) Error\n");
 }
 
+// A link in the copy's place is never followed: the run is refused and the
+// link's target untouched.
 TEST_F(Listing, CopyThatFailsMidWriteNeverReplacesTheListing) {
   for (std::string listing : {std::string("FOO.PAS(5) Error\n"), Errors(200) + Errors(3)}) {
     unlink((dir / "ERRORS.$$$").c_str());
     ASSERT_EQ(symlink("/dev/full", (dir / "ERRORS.$$$").c_str()), 0);
     Result r = Compile({"FOO.PAS"}, listing);
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 129);
+    unlink((dir / "ERRORS.$$$").c_str());
     struct stat st;
     ASSERT_EQ(lstat((dir / "ERRORS.LST").c_str(), &st), 0);
     ASSERT_TRUE(S_ISREG(st.st_mode)) << "the failing copy took the listing's place";

@@ -151,6 +151,9 @@ int16_t RawCreate(StrView name) {
   return sim::NewHandle(full);
 }
 
+int16_t RawCreateTemp(StrView name) { return RawCreate(name); }
+bool RenameReplaces() { return false; }
+
 int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
   sim::Handle* h = sim::Get(handle);
   if (h == nullptr || !g_machine.files.count(h->name)) return -1;

@@ -75,30 +75,38 @@ TEST_F(Pass, NoErrorLineLeavesAnEmptyMacroFile) {
   EXPECT_EQ(sim::M().executions.size(), 1u);
 }
 
-TEST_F(Pass, CopyThatCannotBeCreated) {
-  listing = "FOO.PAS(1): x\r\n";
-  sim::M().failCreate.insert("C:\\SRC\\ERRORS.$$$");
-  EXPECT_EQ(RunWith("FOO.PAS"), 0);
-  EXPECT_EQ(sim::M().files["C:\\SRC\\ERRORS.MAC"], "");
-  EXPECT_EQ(sim::M().files[kListingName], listing);
-}
-
-TEST_F(Pass, MacroSourceThatCannotBeCreatedStillRunsQmac) {
-  listing = "FOO.PAS(1): x\r\nFOO.PAS(2): y\r\n";
-  sim::M().failCreate.insert("C:\\SRC\\$TEV$.TMP");
-  EXPECT_EQ(RunWith("FOO.PAS"), 1);
-  EXPECT_EQ(sim::M().executions.size(), 2u);
-  // The pass stopped early, so its copy is incomplete and the listing stays.
-  EXPECT_EQ(sim::M().files[kListingName], listing);
-  EXPECT_FALSE(sim::M().files.count("C:\\SRC\\ERRORS.$$$"));
-}
-
-TEST_F(Pass, CopyThatFailsMidWriteNeverReplacesTheListing) {
-  for (int i = 0; i < 40; ++i) listing += "FOO.PAS(" + std::to_string(i + 1) + "): error line\r\n";
-  sim::M().failWrite.insert("C:\\SRC\\ERRORS.$$$");
-  EXPECT_EQ(RunWith("FOO.PAS"), 1);
-  EXPECT_EQ(sim::M().files[kListingName], listing);
-  EXPECT_FALSE(sim::M().files.count("C:\\SRC\\ERRORS.$$$"));
+// Failures of the pass are reported and end the run with 129: the listing
+// stays as the compiler left it, QMAC never runs on an incomplete macro
+// source, no temporary file stays and the old macro file is emptied.
+TEST_F(Pass, FailuresOfThePassAreReportedAndLoseNothing) {
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "FOO.PAS(" + std::to_string(i + 1) + "): error line\r\n";
+  struct Case { const char* name; std::string listing; const char* message; } cases[] = {
+      {"create C:\\SRC\\ERRORS.$$$", "FOO.PAS(1): x\r\n", "Cannot create .\\ERRORS.$$$: create failed"},
+      {"create C:\\SRC\\$TEV$.TMP", "FOO.PAS(1): x\r\nFOO.PAS(2): y\r\n",
+       "Cannot create $TEV$.TMP: create failed"},
+      {"write C:\\SRC\\ERRORS.$$$", many, "Cannot write .\\ERRORS.$$$: write error or disk full"},
+      {"write C:\\SRC\\$TEV$.TMP", many, "Cannot write $TEV$.TMP: write error or disk full"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    listing = c.listing;
+    sim::M().files["C:\\SRC\\ERRORS.MAC"] = "old macros";
+    std::string what = c.name;
+    std::string file = what.substr(what.find(' ') + 1);
+    if (what.rfind("create", 0) == 0)
+      sim::M().failCreate.insert(file);
+    else
+      sim::M().failWrite.insert(file);
+    EXPECT_EQ(RunWith("/P- FOO.PAS"), 129) << c.name;
+    EXPECT_NE(sim::M().console.find(std::string("ZODADUDI Error:  ") + c.message + "\r\n\a"),
+              std::string::npos) << c.name << "\n" << sim::M().console;
+    EXPECT_EQ(sim::M().executions.size(), 1u) << c.name;  // no QMAC
+    EXPECT_EQ(sim::M().files[kListingName], c.listing) << c.name;
+    EXPECT_EQ(sim::M().files["C:\\SRC\\ERRORS.MAC"], "") << c.name;
+    EXPECT_FALSE(sim::M().files.count("C:\\SRC\\ERRORS.$$$")) << c.name;
+    EXPECT_FALSE(sim::M().files.count("C:\\SRC\\$TEV$.TMP")) << c.name;
+  }
 }
 
 TEST_F(Pass, NoRowForTheExtension) {
