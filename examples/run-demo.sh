@@ -1,14 +1,12 @@
 #!/bin/bash
-# Compiles the example sources, which hold real errors, with a copy of
-# ZODADUDI set up for the compilers of a POSIX system, and shows what it made.
+# Compiles the example sources, which hold real errors, with the build's
+# zodadudi-posix (the program with presets/posix.toml installed), and shows
+# what it made.
 # Usage: examples/run-demo.sh [build dir]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
-
-"$build/zodadudi-install" apply "$build/zodadudi" "$top/presets/posix.toml" \
-  --output "$build/zodadudi-posix"
-echo "made $build/zodadudi-posix: the program with presets/posix.toml installed"
+[ -x "$build/zodadudi-posix" ] || { echo "no $build/zodadudi-posix: build first" >&2; exit 1; }
 
 demo=$(mktemp -d /tmp/zodadudi-demoXXXXXX)
 cp "$top/examples/hello.pas" "$top/examples/hello.c" "$demo/"

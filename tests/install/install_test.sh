@@ -1,0 +1,161 @@
+#!/bin/bash
+# Installs the build as a user does and runs what was installed.
+#   tree        cmake --install into a temporary prefix, COMSPEC=/bin/sh
+#   no-comspec  the same with COMSPEC unset: /bin/sh runs the compiler
+#   deb         cpack -G DEB, dpkg-deb -x, the computed Depends; as root
+#               with CI set, also dpkg -i and dpkg -r
+# Usage: install_test.sh SOURCE-DIR BUILD-DIR HAVE-DOS HAVE-ZODAINST HAVE-MAN MODE
+set -euo pipefail
+src=$1 build=$2 have_dos=$3 have_zodainst=$4 have_man=$5 mode=$6
+work=$(mktemp -d /tmp/zodadudi-installXXXXXX)
+cleanup() { rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The files an install puts below its prefix, sorted.
+expected_tree() {
+  {
+    echo bin/zodadudi
+    echo bin/zodadudi-install
+    echo libexec/zodadudi/zodadudi
+    for p in "$src"/presets/*.toml; do echo "share/zodadudi/presets/${p##*/}"; done
+    if [ "$have_dos" = 1 ]; then
+      echo share/zodadudi/dos/ZODADUDI.COM
+      echo share/zodadudi/dos/ZCMD.COM
+      if [ "$have_zodainst" = 1 ]; then echo share/zodadudi/dos/ZODAINST.COM; fi
+    fi
+    if [ "$have_man" = 1 ]; then
+      echo share/man/man1/zodadudi.1
+      echo share/man/man1/zodadudi-install.1
+    fi
+  } | LC_ALL=C sort
+}
+
+# Every file below PREFIX is the expected one, with the build's bytes.
+check_tree() {
+  local prefix=$1 got
+  got=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+  [ "$got" = "$(expected_tree)" ] ||
+    fail "installed files differ:"$'\n'"$(diff <(expected_tree) <(echo "$got") || true)"
+  cmp "$build/zodadudi-posix" "$prefix/bin/zodadudi"
+  cmp "$build/zodadudi-install" "$prefix/bin/zodadudi-install"
+  cmp "$build/zodadudi" "$prefix/libexec/zodadudi/zodadudi"
+  for p in "$src"/presets/*.toml; do cmp "$p" "$prefix/share/zodadudi/presets/${p##*/}"; done
+  if [ "$have_dos" = 1 ]; then
+    for f in ZODADUDI.COM ZCMD.COM; do cmp "$build/$f" "$prefix/share/zodadudi/dos/$f"; done
+  fi
+  if [ "$have_man" = 1 ]; then
+    for f in zodadudi.1 zodadudi-install.1; do cmp "$build/man/$f" "$prefix/share/man/man1/$f"; done
+  fi
+  for f in bin/zodadudi bin/zodadudi-install libexec/zodadudi/zodadudi; do
+    [ -x "$prefix/$f" ] || fail "$f is not executable"
+  done
+  # The installed installer, preset and shipped program make the installed program.
+  "$prefix/bin/zodadudi-install" apply "$prefix/libexec/zodadudi/zodadudi" \
+    "$prefix/share/zodadudi/presets/posix.toml" --output "$work/remade"
+  cmp "$prefix/bin/zodadudi" "$work/remade"
+}
+
+# Runs PROGRAM on examples/hello.c in a fresh folder outside the source tree,
+# as a user would; the listing must be gcc's own messages, annotated, and the
+# jump macros must name the lines gcc reported. COMSPEC is "unset" or a value.
+run_hello() {
+  local program=$1 comspec=$2 dir status=0
+  command -v gcc >/dev/null || fail "gcc is needed"
+  dir=$(mktemp -d "$work/runXXXXXX")
+  cp "$src/examples/hello.c" "$dir/"
+  if [ "$comspec" = unset ]; then
+    (cd "$dir" && env -u COMSPEC "$program" hello.c </dev/null >"$work/out" 2>"$work/err") || status=$?
+  else
+    (cd "$dir" && COMSPEC=$comspec "$program" hello.c </dev/null >"$work/out" 2>"$work/err") || status=$?
+  fi
+  [ "$status" = 1 ] || fail "exit code $status, not 1; output:"$'\n'"$(cat "$work/out" "$work/err")"
+  printf 'gcc -fsyntax-only     %s/hello.c 2>./errors.lst\n\ncp ./errors.tmp ./errors.mac\n\n\nZODADUDI:  Macro file created for QEdit\n' \
+    "$dir" >"$work/out.expected"
+  cmp "$work/out.expected" "$work/out" ||
+    fail "standard output differs:"$'\n'"$(diff "$work/out.expected" "$work/out" || true)"
+  [ ! -s "$work/err" ] || fail "error output: $(cat "$work/err")"
+  [ ! -e "$dir/errors.tmp" ] || fail "the macro source errors.tmp was left behind"
+
+  # gcc's own messages for the same file, from the same folder.
+  (cd "$dir" && gcc -fsyntax-only "$dir/hello.c" 2>"$work/gcc.txt") && fail "hello.c compiled without errors"
+  grep -q $'\xff' "$dir/errors.lst" || fail "errors.lst has no insertion character"
+  # Out of the copy: CR, the trailer of a line without a column (filler
+  # blanks, the insertion character and 1) and every insertion character.
+  LC_ALL=C tr -d '\r' <"$dir/errors.lst" | LC_ALL=C sed 's/ *\o3771$//' |
+    LC_ALL=C tr -d '\377' >"$work/listing.txt"
+  cmp "$work/gcc.txt" "$work/listing.txt" ||
+    fail "errors.lst is not gcc's messages:"$'\n'"$(diff "$work/gcc.txt" "$work/listing.txt" || true)"
+  local want got
+  want=$(grep -o "^$dir/hello\.c:[0-9]*:" "$work/gcc.txt" | sed 's/.*:\([0-9]*\):$/\1/' | head -n 10)
+  got=$(LC_ALL=C sed -n 's/^@[0-9]* MacroBegin .*GotoLine "\([0-9]*\)" Return GotoColumn .*/\1/p' "$dir/errors.mac")
+  [ -n "$want" ] || fail "gcc reported no line of hello.c"
+  [ "$want" = "$got" ] || fail "jump macros go to lines '$got', gcc reported '$want'"
+}
+
+case $mode in
+  tree | no-comspec)
+    cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" ||
+      fail "cmake --install: $(cat "$work/install.log")"
+    check_tree "$work/prefix"
+    if [ "$mode" = tree ]; then
+      run_hello "$work/prefix/bin/zodadudi" /bin/sh
+      if [ "$have_man" = 1 ]; then
+        [ "$(MANPATH="$work/prefix/share/man" man -w zodadudi)" = "$work/prefix/share/man/man1/zodadudi.1" ] ||
+          fail "man does not find zodadudi below the prefix"
+      fi
+    else
+      run_hello "$work/prefix/bin/zodadudi" unset
+    fi
+    ;;
+  deb)
+    for tool in cpack dpkg-deb dpkg-shlibdeps; do
+      command -v $tool >/dev/null || fail "$tool is needed (dpkg-dev)"
+    done
+    (cd "$build" && cpack -G DEB -B "$work/pkg") >"$work/cpack.log" 2>&1 ||
+      fail "cpack: $(cat "$work/cpack.log")"
+    debs=("$work"/pkg/*.deb)
+    [ "${#debs[@]}" = 1 ] && [ -f "${debs[0]}" ] || fail "not one .deb in $work/pkg: ${debs[*]}"
+    deb=${debs[0]}
+    dpkg-deb -x "$deb" "$work/root"
+    [ "$(ls -A "$work/root")" = usr ] || fail "the package holds more than /usr: $(ls -A "$work/root")"
+    check_tree "$work/root/usr"
+
+    # Depends is what dpkg-shlibdeps computes for the package's ELF files.
+    elves=()
+    while IFS= read -r -d '' f; do
+      [ "$(head -c 4 "$f" | od -An -tx1 | tr -d ' \n')" = 7f454c46 ] && elves+=(-e "$f")
+    done < <(find "$work/root" -type f -print0)
+    [ "${#elves[@]}" -gt 0 ] || fail "no ELF program in the package"
+    mkdir -p "$work/shlibs/debian"
+    printf 'Source: zodadudi\n\nPackage: zodadudi\nArchitecture: any\n' >"$work/shlibs/debian/control"
+    computed=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${elves[@]}" 2>"$work/shlibs.log" |
+               sed -n 's/^shlibs:Depends=//p')
+    depends=$(dpkg-deb -f "$deb" Depends || true)
+    echo "Depends: $depends"
+    echo "dpkg-shlibdeps: $computed"
+    norm() { tr ',' '\n' | sed 's/^ *//;s/ *$//' | grep -v '^$' | LC_ALL=C sort; }
+    [ "$(norm <<<"$depends")" = "$(norm <<<"$computed")" ] ||
+      fail "Depends '$depends' is not what dpkg-shlibdeps computes: '$computed'"
+
+    run_hello "$work/root/usr/bin/zodadudi" /bin/sh
+
+    if [ "$(id -u)" = 0 ] && [ -n "${CI:-}" ]; then
+      dpkg-query -W zodadudi >/dev/null 2>&1 && fail "a package zodadudi is installed already"
+      trap 'dpkg -r zodadudi >/dev/null 2>&1 || true; cleanup' EXIT
+      dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.log")"
+      [ "$(dpkg-query -W -f '${Status}' zodadudi)" = "install ok installed" ] || fail "not installed"
+      [ "$(command -v zodadudi)" = /usr/bin/zodadudi ] || fail "zodadudi is not /usr/bin/zodadudi"
+      run_hello /usr/bin/zodadudi /bin/sh
+      [ "$(man -w zodadudi-install)" = /usr/share/man/man1/zodadudi-install.1 ] ||
+        fail "man does not find zodadudi-install"
+      dpkg -r zodadudi >"$work/dpkg.log" 2>&1 || fail "dpkg -r: $(cat "$work/dpkg.log")"
+      while read -r f; do
+        [ ! -e "/usr/$f" ] || fail "/usr/$f is still there after dpkg -r"
+      done < <(expected_tree)
+      echo "dpkg -i and dpkg -r: done"
+    fi
+    ;;
+  *) fail "unknown mode $mode" ;;
+esac
+echo "$mode: passed"
