@@ -22,3 +22,16 @@ add_custom_target(fuzz_all)
 foreach(t ${FUZZ_TARGETS} installer)
   add_dependencies(fuzz_all fuzz_${t})
 endforeach()
+
+# The match and the pass once more with the POSIX program's sizes.
+add_library(zodadudi_sim_posix STATIC tests/sim/sim_platform.cc src/platform/shell_quote.cc)
+target_include_directories(zodadudi_sim_posix PUBLIC src tests)
+target_link_libraries(zodadudi_sim_posix PUBLIC zodadudi_core_posix)
+foreach(t match pass)
+  add_executable(fuzz_${t}_posix fuzz/fuzz_${t}.cc)
+  target_include_directories(fuzz_${t}_posix PRIVATE src tests ${CMAKE_SOURCE_DIR})
+  target_link_libraries(fuzz_${t}_posix PRIVATE
+    -Wl,--start-group zodadudi_core_posix zodadudi_sim_posix -Wl,--end-group)
+  target_link_options(fuzz_${t}_posix PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz_all fuzz_${t}_posix)
+endforeach()

@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   row.leadInString.Assign(View(in.Str(16)));
   SetUpMatchStrings(row);
   std::string u = sim::S(g_run.uniqueString), l = sim::S(g_run.leadInString);
-  FUZZ_CHECK(g_run.uniqueString.len <= 255 && g_run.leadInString.len <= 255);
+  FUZZ_CHECK(g_run.uniqueString.len <= cap::kMacroLine && g_run.leadInString.len <= cap::kMacroLine);
   for (char c : u + l) FUZZ_CHECK(!(c >= 'a' && c <= 'z'));
 
-  std::string line = in.Rest().substr(0, 255);
+  std::string line = in.Rest().substr(0, cap::kListingLine);
   LineMatch m;
   if (!MatchLine(View(line), m)) return 0;
   std::string upper = line;

@@ -22,14 +22,14 @@ std::vector<std::string> DosLines(const std::string& bytes, bool crlfOnly) {
     open = true;
     if (c == '\r' && (!crlfOnly || (i + 1 < bytes.size() && bytes[i + 1] == '\n'))) {
       if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      lines.push_back(crlfOnly ? line : line.substr(0, 255));
+      lines.push_back(line);  // copied whole on both targets
       line.clear();
       open = false;
       continue;
     }
     line += c;
   }
-  if (open) lines.push_back(crlfOnly ? line : line.substr(0, 255));
+  if (open) lines.push_back(line);  // copied whole on both targets
   return lines;
 }
 

@@ -9,11 +9,11 @@ bash "$top/fuzz/build.sh" "$out"
 artifacts=$out/artifacts
 mkdir -p "$artifacts"
 status=0
-for t in match expand cmdline textfile path pass installer; do
+for t in match expand cmdline textfile path pass installer match_posix pass_posix; do
   log=$out/regress-$t.log
   if (cd "$out" && "./fuzz_$t" -runs=0 -artifact_prefix="$artifacts/$t-" \
-        "$top/fuzz/corpus/$t" >"$log" 2>&1); then
-    n=$(find "$top/fuzz/corpus/$t" -type f | wc -l)
+        "$top/fuzz/corpus/${t%_posix}" >"$log" 2>&1); then
+    n=$(find "$top/fuzz/corpus/${t%_posix}" -type f | wc -l)
     echo "fuzz_$t: $n stored inputs, clean"
   else
     echo "fuzz_$t: FAILED, see $log"

@@ -16,7 +16,7 @@ mkdir -p "$artifacts"
 run_one() {
   local t=$1
   mkdir -p "$work/$t"
-  cp "$top/fuzz/corpus/$t/"* "$work/$t/" 2>/dev/null || true
+  cp "$top/fuzz/corpus/${t%_posix}/"* "$work/$t/" 2>/dev/null || true
   local log="$work/$t.log"
   if (cd "$work" && "$out/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$artifacts/$t-" "$work/$t" >"$log" 2>&1); then
@@ -30,7 +30,7 @@ run_one() {
     return 1
   fi
 }
-targets=(match expand cmdline textfile path pass installer)
+targets=(match expand cmdline textfile path pass installer match_posix pass_posix)
 status=0
 if [ "${FUZZ_PARALLEL:-0}" = 1 ]; then
   # All targets at once, one core each; the results in target order.
