@@ -10,7 +10,7 @@ trap 'rm -rf "$out"' EXIT
 status=0
 cd "$top"
 for f in $(find src -name '*.cc' ! -path 'src/platform/posix*' ! -path 'src/driver/main_posix.cc' | sort) \
-    installer/keys.cc; do
+    installer/keys.cc installer/subset.cc; do
   o="$out/$(echo "$f" | tr / _).o"
   if ! "$cxx" -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti \
       -nostdinc++ -Isrc -I. -Wall -Wextra -Werror -c "$f" -o "$o"; then
