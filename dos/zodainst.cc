@@ -303,7 +303,7 @@ uint8_t Show(const char* name) {
   prog.name = name;
   if (uint8_t code = LoadBlock(prog)) return code;
   keys::Writer w{ShowPut, nullptr, "\r\n"};
-  keys::Show(g_block, name, Len(name), "ZODAINST APPLY PROGRAM FILE [NEW]", w);
+  keys::Show(g_block, name, Len(name), keys::kDosApplyHint, w);
   Flush();
   if (g_outFailed) {
     g_outHandle = 2;

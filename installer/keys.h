@@ -103,6 +103,10 @@ struct Writer {
   const char* lineEnd;  // "\n" or "\r\n"
 };
 
+// The second comment line of each installer's show.
+const char* const kHostApplyHint = "zodadudi-install apply PROGRAM FILE";
+const char* const kDosApplyHint = "ZODAINST APPLY PROGRAM FILE [NEW]";
+
 // The block as a settings file. programName goes in the first comment,
 // applyHint ("zodadudi-install apply PROGRAM FILE") in the second.
 void Show(const uint8_t* block, const char* programName, uint16_t nameLen, const char* applyHint,

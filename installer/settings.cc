@@ -35,12 +35,12 @@ void Append(void* context, const char* data, uint16_t len) {
 
 }  // namespace
 
-std::string ShowSettings(const ConfigBlock& block, const std::string& programName) {
+std::string ShowSettings(const ConfigBlock& block, const std::string& programName, bool dos) {
   std::string out;
-  keys::Writer w{Append, &out, "\n"};
+  keys::Writer w{Append, &out, dos ? "\r\n" : "\n"};
   keys::Show(reinterpret_cast<const uint8_t*>(&block), programName.data(),
              static_cast<uint16_t>(programName.size() > 65535 ? 65535 : programName.size()),
-             "zodadudi-install apply PROGRAM FILE", w);
+             dos ? keys::kDosApplyHint : keys::kHostApplyHint, w);
   return out;
 }
 

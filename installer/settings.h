@@ -9,7 +9,8 @@
 
 namespace installer {
 
-std::string ShowSettings(const ConfigBlock& block, const std::string& programName);
+// dos: the text as ZODAINST SHOW writes it, with CR LF line ends.
+std::string ShowSettings(const ConfigBlock& block, const std::string& programName, bool dos = false);
 
 // Validates the whole document, then applies it to block. A key left out
 // keeps the block's value. On any error block is unchanged and errors holds
