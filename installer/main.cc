@@ -15,7 +15,7 @@ namespace {
 
 int Usage() {
   fprintf(stderr,
-          "usage: zodadudi-install show PROGRAM\n"
+          "usage: zodadudi-install show PROGRAM [--dos]\n"
           "       zodadudi-install apply PROGRAM SETTINGS.toml [--output NEW]\n");
   return 2;
 }
@@ -34,11 +34,11 @@ bool LoadProgram(const std::string& path, std::string& image, size_t& offset, st
   return true;
 }
 
-int Show(const std::string& program) {
+int Show(const std::string& program, bool dos) {
   std::string image, error;
   size_t offset;
   if (!LoadProgram(program, image, offset, error)) return Fail(error);
-  std::string text = ShowSettings(BlockAt(image, offset), program);
+  std::string text = ShowSettings(BlockAt(image, offset), program, dos);
   fwrite(text.data(), 1, text.size(), stdout);
   return fflush(stdout) == 0 ? 0 : 1;
 }
@@ -67,7 +67,8 @@ int Apply(const std::string& program, const std::string& settingsPath, const std
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 2 && args[0] == "show") return Show(args[1]);
+  if (args.size() == 2 && args[0] == "show") return Show(args[1], false);
+  if (args.size() == 3 && args[0] == "show" && args[2] == "--dos") return Show(args[1], true);
   if (args.size() == 3 && args[0] == "apply") return Apply(args[1], args[2], "");
   if (args.size() == 5 && args[0] == "apply" && args[3] == "--output")
     return Apply(args[1], args[2], args[4]);

@@ -19,116 +19,114 @@
 #define TOML_UNREACHABLE std::abort()
 #include <toml++/toml.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <map>
-#include <sstream>
+#include <cstring>
+
+#include "installer/keys.h"
 
 namespace installer {
 
 namespace {
 
-// Strings of the block are bytes; in the document byte n is character U+00nn.
-std::string Quoted(StrView bytes) {
-  std::string out = "\"";
-  for (uint16_t i = 0; i < bytes.len; ++i) {
-    unsigned char c = static_cast<unsigned char>(bytes.data[i]);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (c < 0x20 || c >= 0x7F) {
-          char buf[8];
-          snprintf(buf, sizeof buf, "\\u%04X", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
-template <uint16_t N>
-std::string Quoted(const ShortString<N>& s) {
-  return Quoted(s.View());
-}
-
-const char* const kFlagKeys[] = {"Q", "P", "B", "G", "W"};
-const char* const kFlagMeanings[] = {
-    "create the QEdit macro file",
-    "pause for a key after an error",
-    "batch mode: write the startup macro",
-    "guess a missing file extension",
-    "write the annotated copy of the error listing; also selects the next and previous error macros",
-};
-
-uint8_t* FlagField(ConfigBlock& b, int i) {
-  uint8_t* fields[] = {&b.q, &b.p, &b.b, &b.g, &b.w};
-  return fields[i];
-}
-
-const char* const kMacroKeys[] = {"startup", "jump_to_error", "next_error", "prev_error"};
-
-MacroTemplate& MacroField(ConfigBlock& b, int i) {
-  MacroTemplate* fields[] = {&b.startup, &b.jumpToError, &b.nextError, &b.prevError};
-  return *fields[i];
+void Append(void* context, const char* data, uint16_t len) {
+  static_cast<std::string*>(context)->append(data, len);
 }
 
 }  // namespace
 
-std::string ShowSettings(const ConfigBlock& constBlock, const std::string& programName) {
-  ConfigBlock block = constBlock;
-  std::ostringstream o;
-  o << "# ZODADUDI settings installed in " << programName << "\n"
-    << "# Apply an edited copy with: zodadudi-install apply PROGRAM FILE\n"
-    << "# Strings are bytes: \\u0080 to \\u00FF stand for the bytes 80h to FFh.\n"
-    << "# A key left out keeps the value installed.\n\n";
-  o << "temp_file = " << Quoted(block.tempFileName) << "  # macro source, $T; at most 79\n";
-  o << "error_listing = " << Quoted(block.errorListingName) << "  # $O; at most 79\n";
-  o << "macro_file = " << Quoted(block.macroFileName) << "  # $M; at most 79\n";
-  o << "qmac_command = " << Quoted(block.qmacCommandLine) << "  # at most 127\n";
-  o << "insertion_character = " << static_cast<int>(block.insertionChar)
-    << "  # 0 to 255, written before line and column numbers\n";
-  int16_t count = static_cast<int16_t>(block.rowCount[0] | (block.rowCount[1] << 8));
-  if (count < 0) count = 0;
-  if (count > kMaxRows) count = kMaxRows;
-  if (count == 0) o << "extensions = []  # no rows in the extension table\n";
-  o << "\n";
-  o << "[flags]\n";
-  for (int i = 0; i < 5; ++i)
-    o << kFlagKeys[i] << " = " << (*FlagField(block, i) ? "true" : "false") << "  # "
-      << kFlagMeanings[i] << "\n";
-  for (int i = 0; i < 4; ++i) {
-    const MacroTemplate& m = MacroField(block, i);
-    o << "\n[macros." << kMacroKeys[i] << "]  # two lines of at most 255\n";
-    o << "line1 = " << Quoted(m.line1) << "\n";
-    o << "line2 = " << Quoted(m.line2) << "\n";
+std::string ShowSettings(const ConfigBlock& block, const std::string& programName, bool dos) {
+  std::string out;
+  keys::Writer w{Append, &out, dos ? "\r\n" : "\n"};
+  keys::Show(reinterpret_cast<const uint8_t*>(&block), programName.data(),
+             static_cast<uint16_t>(programName.size() > 65535 ? 65535 : programName.size()),
+             dos ? keys::kDosApplyHint : keys::kHostApplyHint, w);
+  return out;
+}
+
+std::string FromDosText(const std::string& text) {
+  std::string out;
+  enum { kPlain, kBasic, kLiteral, kMultiBasic, kMultiLiteral, kComment } state = kPlain;
+  auto at = [&](size_t i, const char* s) { return text.compare(i, strlen(s), s) == 0; };
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0x1A) break;  // Ctrl-Z ends a DOS text
+    switch (state) {
+      case kPlain:
+        if (at(i, "\"\"\"") || at(i, "'''")) {
+          state = c == '"' ? kMultiBasic : kMultiLiteral;
+          out.append(text, i, 3);
+          i += 2;
+          continue;
+        }
+        if (c == '"') state = kBasic;
+        if (c == '\'') state = kLiteral;
+        if (c == '#') state = kComment;
+        break;
+      case kBasic:
+      case kMultiBasic:
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] != 0x1A) {
+          out += text[i];
+          out += text[++i];
+          continue;
+        }
+        if (c >= 0x80) {
+          // A raw byte stands for itself, as a DOS editor writes it.
+          char buf[8];
+          snprintf(buf, sizeof buf, "\\u%04X", c);
+          out += buf;
+          continue;
+        }
+        if (state == kBasic && (c == '"' || c == '\n')) state = kPlain;
+        if (state == kMultiBasic && at(i, "\"\"\"")) {
+          out += "\"\"";
+          i += 2;
+          state = kPlain;
+        }
+        break;
+      case kLiteral:
+        if (c == '\'' || c == '\n') state = kPlain;
+        break;
+      case kMultiLiteral:
+        if (at(i, "'''")) {
+          out += "''";
+          i += 2;
+          state = kPlain;
+        }
+        break;
+      case kComment:
+        if (c == '\n') state = kPlain;
+        if (c >= 0x80) c = '?';  // a comment may hold any byte of a DOS code page
+        break;
+    }
+    out += static_cast<char>(c);
   }
-  o << "\n# The extension table, at most 10 rows, searched in order; the last row\n"
-    << "# with the extension wins. extension: at most 4 (\"/1\" to \"/9\" for the\n"
-    << "# switches), command: at most 64, unique and lead_in: at most 16.\n";
-  for (int16_t i = 0; i < count; ++i) {
-    const ExtensionEntry& e = block.rows[i];
-    o << "\n[[extensions]]\n";
-    o << "extension = " << Quoted(e.extension) << "\n";
-    o << "command = " << Quoted(e.commandLine) << "\n";
-    o << "unique = " << Quoted(e.uniqueString) << "\n";
-    o << "lead_in = " << Quoted(e.leadInString) << "\n";
-  }
-  return o.str();
+  return out;
 }
 
 namespace {
 
-class Validator {
- public:
-  Validator(const std::string& fileName, std::vector<std::string>& errors)
-      : fileName_(fileName), errors_(errors) {}
+std::string Str(const keys::Text& t) { return std::string(t.data, t.len); }
 
+// Feeds the parsed document to the shared key table, which checks and stores
+// every value.
+class Walker {
+ public:
+  Walker(const std::string& fileName, uint8_t* block, std::vector<std::string>& errors)
+      : fileName_(fileName), block_(block), errors_(errors) {}
+
+  void Table(const toml::table& table, uint8_t section, const std::string& prefix, uint8_t row) {
+    for (const auto& [k, node] : table) {
+      std::string name(k.str());
+      const keys::Key* key = keys::Find(section, name.data(), static_cast<uint16_t>(name.size()));
+      if (key == nullptr)
+        Error(&node, prefix + name, "unknown key");
+      else
+        Key(*key, node, prefix + name, row);
+    }
+  }
+
+ private:
   void Error(const toml::node* node, const std::string& key, const std::string& what) {
     std::string where = fileName_;
     if (node != nullptr && node->source().begin.line > 0)
@@ -136,71 +134,79 @@ class Validator {
     errors_.push_back(where + ": " + key + ": " + what);
   }
 
-  // Decodes a TOML string into block bytes; false after reporting.
-  bool Bytes(const toml::node& node, const std::string& key, size_t capacity, std::string& out) {
-    const toml::value<std::string>* value = node.as_string();
-    if (value == nullptr) {
-      Error(&node, key, "must be a string");
-      return false;
+  void Key(const keys::Key& key, const toml::node& node, const std::string& name, uint8_t row) {
+    keys::Text why;
+    if (key.kind == keys::kTable) {
+      if (const toml::table* t = node.as_table())
+        Table(*t, key.size, name + ".", 0);
+      else
+        keys::TableReason(key, why), Error(&node, name, Str(why));
+      return;
     }
-    const std::string& text = value->get();
-    out.clear();
-    for (size_t i = 0; i < text.size();) {
-      unsigned char c = static_cast<unsigned char>(text[i]);
-      uint32_t cp;
-      size_t n;
-      if (c < 0x80) { cp = c; n = 1; }
-      else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 2; }
-      else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
-      else { cp = c & 0x07; n = 4; }
-      for (size_t k = 1; k < n && i + k < text.size(); ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-      i += n;
-      if (cp > 0xFF) {
-        char buf[16];
-        snprintf(buf, sizeof buf, "U+%04X", cp);
-        Error(&node, key, std::string("holds the character ") + buf +
-                              ", beyond U+00FF: only characters U+0000 to U+00FF stand for bytes");
-        return false;
+    if (key.kind == keys::kRows && node.is_array() && !node.as_array()->empty()) {
+      Rows(*node.as_array(), name);
+      return;
+    }
+    std::string bytes, digits;
+    keys::Value v;
+    if (const toml::value<std::string>* s = node.as_string()) {
+      v.type = keys::kTypeString;
+      const std::string& text = s->get();
+      for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t cp;
+        size_t n;
+        if (c < 0x80) { cp = c; n = 1; }
+        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 2; }
+        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
+        else { cp = c & 0x07; n = 4; }
+        for (size_t k = 1; k < n && i + k < text.size(); ++k)
+          cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += n;
+        if (cp > 0xFF && v.wide == 0) v.wide = cp;
+        bytes += static_cast<char>(cp);
       }
-      out += static_cast<char>(cp);
+      v.bytes = bytes.data();
+      v.len = static_cast<uint16_t>(bytes.size() > 65535 ? 65535 : bytes.size());
+    } else if (const toml::value<int64_t>* i = node.as_integer()) {
+      v.type = keys::kTypeInteger;
+      int64_t n = i->get();
+      v.huge = n < INT32_MIN || n > INT32_MAX;
+      v.number = v.huge ? 0 : static_cast<int32_t>(n);
+      digits = std::to_string(n);
+      v.digits = digits.data();
+      v.digitCount = static_cast<uint16_t>(digits.size());
+    } else if (const toml::value<bool>* b = node.as_boolean()) {
+      v.type = keys::kTypeBoolean;
+      v.truth = b->get();
+    } else if (const toml::array* a = node.as_array()) {
+      v.type = keys::kTypeArray;
+      v.arrayLength = static_cast<uint32_t>(a->size());
+    } else if (node.is_table()) {
+      v.type = keys::kTypeTable;
     }
-    if (out.size() > capacity) {
-      Error(&node, key, "is " + std::to_string(out.size()) + " characters long; the limit is " +
-                            std::to_string(capacity));
-      return false;
-    }
-    return true;
+    if (!keys::Store(block_, key, row, v, why)) Error(&node, name, Str(why));
   }
 
-  // Checks that table holds only the given keys.
-  void KnownKeys(const toml::table& table, const std::string& prefix,
-                 std::initializer_list<const char*> keys) {
-    for (const auto& [k, v] : table) {
-      bool known = false;
-      for (const char* key : keys) known = known || k.str() == key;
-      if (!known) Error(&v, prefix + std::string(k.str()), "unknown key");
+  void Rows(const toml::array& rows, const std::string& name) {
+    keys::Text why;
+    if (!keys::SetRowCount(block_, static_cast<uint32_t>(rows.size()), why)) {
+      Error(&rows, name, Str(why));
+      return;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      std::string rowName = name + "[" + std::to_string(i + 1) + "]";
+      if (const toml::table* row = rows[i].as_table())
+        Table(*row, keys::kRow, rowName + ".", static_cast<uint8_t>(i));
+      else
+        Error(&rows[i], rowName, "must be a table");
     }
   }
 
- private:
   std::string fileName_;
+  uint8_t* block_;
   std::vector<std::string>& errors_;
 };
-
-template <uint16_t N>
-void SetString(ShortString<N>& field, const std::string& bytes) {
-  field.Assign(StrView{bytes.data(), static_cast<uint16_t>(bytes.size())});
-}
-
-template <uint16_t N>
-void StringKey(Validator& v, const toml::table& table, const char* key, const std::string& name,
-               ShortString<N>& field) {
-  const toml::node* node = table.get(key);
-  if (node == nullptr) return;
-  std::string bytes;
-  if (v.Bytes(*node, name, N, bytes)) SetString(field, bytes);
-}
 
 }  // namespace
 
@@ -209,97 +215,14 @@ bool ApplySettings(const std::string& document, const std::string& fileName, Con
   errors.clear();
   toml::table root;
   try {
-    root = toml::parse(document, fileName);
+    root = toml::parse(FromDosText(document), fileName);
   } catch (const toml::parse_error& e) {
     errors.push_back(fileName + ":" + std::to_string(e.source().begin.line) + ": " +
                      std::string(e.description()));
     return false;
   }
-  Validator v(fileName, errors);
   ConfigBlock result = block;
-
-  v.KnownKeys(root, "", {"temp_file", "error_listing", "macro_file", "qmac_command",
-                         "insertion_character", "flags", "macros", "extensions"});
-  StringKey(v, root, "temp_file", "temp_file", result.tempFileName);
-  StringKey(v, root, "error_listing", "error_listing", result.errorListingName);
-  StringKey(v, root, "macro_file", "macro_file", result.macroFileName);
-  StringKey(v, root, "qmac_command", "qmac_command", result.qmacCommandLine);
-
-  if (const toml::node* node = root.get("insertion_character")) {
-    const toml::value<int64_t>* number = node->as_integer();
-    if (number == nullptr)
-      v.Error(node, "insertion_character", "must be an integer from 0 to 255");
-    else if (number->get() < 0 || number->get() > 255)
-      v.Error(node, "insertion_character",
-              "is " + std::to_string(number->get()) + "; the limit is 0 to 255");
-    else
-      result.insertionChar = static_cast<uint8_t>(number->get());
-  }
-
-  if (const toml::node* node = root.get("flags")) {
-    if (const toml::table* flags = node->as_table()) {
-      v.KnownKeys(*flags, "flags.", {"Q", "P", "B", "G", "W"});
-      for (int i = 0; i < 5; ++i) {
-        const toml::node* flag = flags->get(kFlagKeys[i]);
-        if (flag == nullptr) continue;
-        if (const toml::value<bool>* b = flag->as_boolean())
-          *FlagField(result, i) = b->get() ? 1 : 0;
-        else
-          v.Error(flag, std::string("flags.") + kFlagKeys[i], "must be true or false");
-      }
-    } else {
-      v.Error(node, "flags", "must be a table");
-    }
-  }
-
-  if (const toml::node* node = root.get("macros")) {
-    if (const toml::table* macros = node->as_table()) {
-      v.KnownKeys(*macros, "macros.", {"startup", "jump_to_error", "next_error", "prev_error"});
-      for (int i = 0; i < 4; ++i) {
-        const toml::node* m = macros->get(kMacroKeys[i]);
-        if (m == nullptr) continue;
-        std::string name = std::string("macros.") + kMacroKeys[i];
-        const toml::table* lines = m->as_table();
-        if (lines == nullptr) {
-          v.Error(m, name, "must be a table with line1 and line2");
-          continue;
-        }
-        v.KnownKeys(*lines, name + ".", {"line1", "line2"});
-        StringKey(v, *lines, "line1", name + ".line1", MacroField(result, i).line1);
-        StringKey(v, *lines, "line2", name + ".line2", MacroField(result, i).line2);
-      }
-    } else {
-      v.Error(node, "macros", "must be a table");
-    }
-  }
-
-  if (const toml::node* node = root.get("extensions")) {
-    const toml::array* rows = node->as_array();
-    if (rows == nullptr) {
-      v.Error(node, "extensions", "must be an array of tables ([[extensions]])");
-    } else if (rows->size() > static_cast<size_t>(kMaxRows)) {
-      v.Error(node, "extensions",
-              "has " + std::to_string(rows->size()) + " rows; the limit is 10");
-    } else {
-      for (size_t i = 0; i < rows->size(); ++i) {
-        std::string name = "extensions[" + std::to_string(i + 1) + "]";
-        const toml::table* row = (*rows)[i].as_table();
-        if (row == nullptr) {
-          v.Error(&(*rows)[i], name, "must be a table");
-          continue;
-        }
-        v.KnownKeys(*row, name + ".", {"extension", "command", "unique", "lead_in"});
-        ExtensionEntry& e = result.rows[i];
-        StringKey(v, *row, "extension", name + ".extension", e.extension);
-        StringKey(v, *row, "command", name + ".command", e.commandLine);
-        StringKey(v, *row, "unique", name + ".unique", e.uniqueString);
-        StringKey(v, *row, "lead_in", name + ".lead_in", e.leadInString);
-      }
-      result.rowCount[0] = static_cast<uint8_t>(rows->size());
-      result.rowCount[1] = 0;
-    }
-  }
-
+  Walker(fileName, reinterpret_cast<uint8_t*>(&result), errors).Table(root, keys::kTop, "", 0);
   if (!errors.empty()) return false;
   block = result;
   return true;

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Compiles every core file as the 16-bit DOS program will, and checks that
-# none of them needs start-up work (static constructors).
+# Compiles every core file, and the settings keys the two installers share,
+# as the 16-bit DOS programs will, and checks that none of them needs
+# start-up work (static constructors).
 set -u
 top=$1
 cxx=${CXX:-g++}
@@ -8,10 +9,11 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 status=0
 cd "$top"
-for f in $(find src -name '*.cc' ! -path 'src/platform/posix*' ! -path 'src/driver/main_posix.cc' | sort); do
+for f in $(find src -name '*.cc' ! -path 'src/platform/posix*' ! -path 'src/driver/main_posix.cc' | sort) \
+    installer/keys.cc installer/subset.cc; do
   o="$out/$(echo "$f" | tr / _).o"
   if ! "$cxx" -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
-      -nostdinc++ -Isrc -Wall -Wextra -Werror -c "$f" -o "$o"; then
+      -nostdinc++ -Isrc -I. -Wall -Wextra -Werror -c "$f" -o "$o"; then
     echo "FAIL: $f does not build freestanding"
     status=1
     continue
@@ -21,5 +23,5 @@ for f in $(find src -name '*.cc' ! -path 'src/platform/posix*' ! -path 'src/driv
     status=1
   fi
 done
-[ $status -eq 0 ] && echo "core builds freestanding for -m16"
+[ $status -eq 0 ] && echo "core and installer keys build freestanding for -m16"
 exit $status

@@ -4,6 +4,7 @@
 
 #include "e2e/harness.h"
 #include "e2e/screens.h"
+#include "e2e/settings_cases.h"
 
 using namespace e2e;
 
@@ -36,12 +37,6 @@ class Installer : public ::testing::Test {
   TempDir dir;
   std::string program;
 };
-
-std::string ElevenRows() {
-  std::string s;
-  for (int i = 0; i < 11; ++i) s += "[[extensions]]\nextension = \"E" + std::to_string(i) + "\"\n";
-  return s;
-}
 
 }  // namespace
 
@@ -90,40 +85,8 @@ TEST_F(Installer, AppliedSettingsChangeWhatTheProgramDoes) {
 }
 
 TEST_F(Installer, BadSettingsAreRefusedAndNothingIsWritten) {
-  struct Case { std::string settings, message; } cases[] = {
-      {"temp_file = \"" + std::string(80, 'x') + "\"\n",
-       "settings.toml:1: temp_file: is 80 characters long; the limit is 79"},
-      {"qmac_command = \"" + std::string(128, 'x') + "\"\n", "qmac_command: is 128 characters long; the limit is 127"},
-      {"[macros.startup]\nline2 = \"" + std::string(256, 'x') + "\"\n",
-       "settings.toml:2: macros.startup.line2: is 256 characters long; the limit is 255"},
-      {"[[extensions]]\nextension = \"ABCDE\"\n", "settings.toml:2: extensions[1].extension: is 5 characters long; the limit is 4"},
-      {"[[extensions]]\ncommand = \"" + std::string(65, 'c') + "\"\n", "extensions[1].command: is 65 characters long; the limit is 64"},
-      {"[[extensions]]\n[[extensions]]\nunique = \"" + std::string(17, 'u') + "\"\n",
-       "settings.toml:3: extensions[2].unique: is 17 characters long; the limit is 16"},
-      {"[[extensions]]\nlead_in = \"" + std::string(17, 'l') + "\"\n", "extensions[1].lead_in: is 17 characters long; the limit is 16"},
-      {ElevenRows(), "extensions: has 11 rows; the limit is 10"},
-      {"[flags]\nQ = \"yes\"\n", "settings.toml:2: flags.Q: must be true or false"},
-      {"[flags]\nW = 1\n", "flags.W: must be true or false"},
-      {"insertion_character = 256\n", "settings.toml:1: insertion_character: is 256; the limit is 0 to 255"},
-      {"insertion_character = -1\n", "insertion_character: is -1; the limit is 0 to 255"},
-      {"insertion_character = \"x\"\n", "insertion_character: must be an integer from 0 to 255"},
-      {"colour = \"red\"\n", "settings.toml:1: colour: unknown key"},
-      {"[flags]\nX = true\n", "settings.toml:2: flags.X: unknown key"},
-      {"[[extensions]]\nextension = \"C\"\nflags = \"-O\"\n", "settings.toml:3: extensions[1].flags: unknown key"},
-      {"[macros.startup]\nline3 = \"\"\n", "macros.startup.line3: unknown key"},
-      {"error_listing = \"\\u0100.LST\"\n",
-       "settings.toml:1: error_listing: holds the character U+0100, beyond U+00FF"},
-      {"macro_file = \"x\nmacro_file = \"y\"\n", "settings.toml:1:"},
-      {"macros = 3\n", "macros: must be a table"},
-      // A table header without a key once tripped the TOML library's own checks.
-      {"[=]\n", "settings.toml:1:"},
-      {std::string("[\0flags]\n", 9), "settings.toml:1:"},
-      // So did a character beyond ASCII outside a string.
-      {"insertion_character = 1 \xC2\xA1\n", "settings.toml:1:"},
-      {"[flags]\nQ = \xC3\xA9\n", "settings.toml:2:"},
-  };
   std::string before = ReadFile(program);
-  for (const Case& c : cases) {
+  for (const BadSettings& c : BadSettingsCases()) {
     Result r = Apply(c.settings);
     EXPECT_NE(r.exitCode, 0) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -206,4 +169,36 @@ TEST_F(Installer, PosixPresetCompilesTheExamples) {
   EXPECT_EQ(r.exitCode, 1) << r.out;
   macros = ReadFile(dir / "errors.mac");
   EXPECT_NE(macros.find("GotoLine \"5\" Return GotoColumn \"\""), std::string::npos) << macros;
+}
+
+TEST_F(Installer, ExtensionFlagKeysSetTheirBitsOnly) {
+  long b = FindBlock(ReadFile(program));
+  PatchFile(program, b + 3491, "\x80");  // a bit no key names stays as it is
+  struct Case { std::string settings; char flags; std::string shown; } cases[] = {
+      {"gnu_positions = true\n", '\x81', "gnu_positions = true  #"},
+      {"every_error = true\n", '\x83', "every_error = true  #"},
+      {"# neither key: both kept\n", '\x83', "gnu_positions = true  #"},
+      {"gnu_positions = false\n", '\x82', "gnu_positions = false  #"},
+      {"every_error = false\ngnu_positions = false\n", '\x80', "every_error = false  #"},
+  };
+  for (const Case& c : cases) {
+    Result r = Apply(c.settings);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(program)[b + 3491], c.flags) << c.settings;
+    EXPECT_NE(Install(dir, {"show", program}).out.find("\n" + c.shown), std::string::npos) << c.settings;
+  }
+}
+
+TEST_F(Installer, TakesDosText) {
+  long b = FindBlock(ReadFile(program));
+  // CR LF, a raw byte in a string and in a comment, and text after a Ctrl-Z.
+  Result r = Apply("# Gr\x94\xE1" "e\r\nqmac_command = \"Q \xFF\xE9\\u00E9\"\r\n\x1A" "garbage = \"");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadFile(program).substr(b + 1292, 6), Field("Q \xFF\xE9\xE9"));
+  Result shown = Install(dir, {"show", program, "--dos"});
+  EXPECT_NE(shown.out.find("\r\nqmac_command = \"Q \\u00FF\\u00E9\\u00E9\"  # at most 127\r\n"),
+            std::string::npos);
+  EXPECT_NE(shown.out.find("# Apply an edited copy with: ZODAINST APPLY PROGRAM FILE [NEW]\r\n"),
+            std::string::npos);
+  EXPECT_EQ(shown.out.find("\n\n"), std::string::npos);  // every line end is CR LF
 }

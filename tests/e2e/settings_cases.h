@@ -1,0 +1,67 @@
+// Settings files that both installers must refuse, with the message each
+// names; the installer's own tests and the cross-installer tests share them.
+#ifndef ZODADUDI_TESTS_E2E_SETTINGS_CASES_H
+#define ZODADUDI_TESTS_E2E_SETTINGS_CASES_H
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct BadSettings {
+  std::string settings;
+  std::string message;  // as zodadudi-install names it, file "settings.toml"
+};
+
+inline std::string ElevenRows() {
+  std::string s;
+  for (int i = 0; i < 11; ++i) s += "[[extensions]]\nextension = \"E" + std::to_string(i) + "\"\n";
+  return s;
+}
+
+inline std::vector<BadSettings> BadSettingsCases() {
+  return {
+      {"temp_file = \"" + std::string(80, 'x') + "\"\n",
+       "settings.toml:1: temp_file: is 80 characters long; the limit is 79"},
+      {"qmac_command = \"" + std::string(128, 'x') + "\"\n", "qmac_command: is 128 characters long; the limit is 127"},
+      {"[macros.startup]\nline2 = \"" + std::string(256, 'x') + "\"\n",
+       "settings.toml:2: macros.startup.line2: is 256 characters long; the limit is 255"},
+      {"[[extensions]]\nextension = \"ABCDE\"\n", "settings.toml:2: extensions[1].extension: is 5 characters long; the limit is 4"},
+      {"[[extensions]]\ncommand = \"" + std::string(65, 'c') + "\"\n", "extensions[1].command: is 65 characters long; the limit is 64"},
+      {"[[extensions]]\n[[extensions]]\nunique = \"" + std::string(17, 'u') + "\"\n",
+       "settings.toml:3: extensions[2].unique: is 17 characters long; the limit is 16"},
+      {"[[extensions]]\nlead_in = \"" + std::string(17, 'l') + "\"\n", "extensions[1].lead_in: is 17 characters long; the limit is 16"},
+      {ElevenRows(), "extensions: has 11 rows; the limit is 10"},
+      {"[flags]\nQ = \"yes\"\n", "settings.toml:2: flags.Q: must be true or false"},
+      {"[flags]\nW = 1\n", "flags.W: must be true or false"},
+      {"gnu_positions = 1\n", "settings.toml:1: gnu_positions: must be true or false"},
+      {"every_error = \"true\"\n", "settings.toml:1: every_error: must be true or false"},
+      {"insertion_character = 256\n", "settings.toml:1: insertion_character: is 256; the limit is 0 to 255"},
+      {"insertion_character = -1\n", "insertion_character: is -1; the limit is 0 to 255"},
+      {"insertion_character = 99999999999\n", "insertion_character: is 99999999999; the limit is 0 to 255"},
+      {"insertion_character = \"x\"\n", "insertion_character: must be an integer from 0 to 255"},
+      {"colour = \"red\"\n", "settings.toml:1: colour: unknown key"},
+      {"[flags]\nX = true\n", "settings.toml:2: flags.X: unknown key"},
+      {"[[extensions]]\nextension = \"C\"\nflags = \"-O\"\n", "settings.toml:3: extensions[1].flags: unknown key"},
+      {"[macros.startup]\nline3 = \"\"\n", "macros.startup.line3: unknown key"},
+      {"error_listing = \"\\u0100.LST\"\n",
+       "settings.toml:1: error_listing: holds the character U+0100, beyond U+00FF"},
+      {"macro_file = \"x\nmacro_file = \"y\"\n", "settings.toml:1:"},
+      {"macros = 3\n", "macros: must be a table"},
+      {"extensions = 3\n", "extensions: must be an array of tables ([[extensions]])"},
+      // A table header without a key once tripped the TOML library's own checks.
+      {"[=]\n", "settings.toml:1:"},
+      {std::string("[\0flags]\n", 9), "settings.toml:1:"},
+      // So did a character beyond ASCII outside a string.
+      {"insertion_character = 1 \xC2\xA1\n", "settings.toml:1:"},
+      {"[flags]\nQ = \xC3\xA9\n", "settings.toml:2:"},
+      // TOML allows no key twice, and no rows after extensions = [].
+      {"[flags]\nQ = true\nQ = false\n", "settings.toml:3:"},
+      {"extensions = []\n[[extensions]]\n", "settings.toml:2:"},
+      {"[flags]\n[flags]\n", "settings.toml:2:"},
+  };
+}
+
+}  // namespace e2e
+
+#endif
