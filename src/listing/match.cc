@@ -63,6 +63,27 @@ bool ScanNumber(NumberScan& scan, uint8_t maxDigits, uint16_t maxSkip, bool colo
   return true;
 }
 
+namespace {
+
+// GNU positions, "file:LINE:COL" or "file(LINE,COL)": the line's first digit
+// is the first or second character after the lead-in; the column follows the
+// line digits after exactly one ':' or ','.
+bool MatchGnuNumbers(NumberScan& scan, LineMatch& match) {
+  if (!ScanNumber(scan, 9, 2, false, match.lineDigits.Ref())) return false;
+  match.lineEnd = scan.pos;
+  uint16_t sep = scan.pos;  // 1-based: the character after the line digits
+  if (sep + 1 > scan.line.len) return true;
+  char c = scan.line.data[sep - 1];
+  if ((c != ':' && c != ',') || !IsDigit(scan.line.data[sep])) return true;
+  if (ScanNumber(scan, 5, 1, false, match.columnDigits.Ref())) {
+    match.hasColumn = true;
+    match.columnEnd = scan.pos;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool MatchLine(StrView line, LineMatch& match) {
   match.hasColumn = false;
   match.lineDigits.Clear();
@@ -78,6 +99,7 @@ bool MatchLine(StrView line, LineMatch& match) {
                     : StrFindUpperCased(text, g_run.leadInString.View());
   if (at == kNotFound) return false;
   NumberScan scan{text, static_cast<uint16_t>(at + g_run.leadInString.Length())};
+  if ((g_config.extensionFlags & kFlagGnuPositions) != 0) return MatchGnuNumbers(scan, match);
   if (!ScanNumber(scan, 5, 256, false, match.lineDigits.Ref())) return false;
   match.lineEnd = scan.pos;
   --scan.pos;

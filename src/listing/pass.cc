@@ -11,7 +11,11 @@ namespace {
 TextFile g_listing;
 TextFile g_macroSource;
 
-int16_t MaxErrors() {
+bool EveryError() { return (g_config.extensionFlags & kFlagEveryError) != 0; }
+
+// With every error on there is no limit.
+int32_t MaxErrors() {
+  if (EveryError()) return 0x7FFFFFFF;
   const ShortString<255>& first = g_config.jumpToError.line1;
   return (first.chars[0] == '@' && first.chars[1] == '$') ? 10 : 12;
 }
@@ -28,10 +32,12 @@ void SetMessage(StrView line, const LineMatch& match) {
   g_run.errorMessage.Assign(SubView(line, at, static_cast<uint16_t>(line.len - at)));
 }
 
-void SetErrorValues(int32_t errorCount, int16_t maxErrors, const LineMatch& match,
+void SetErrorValues(int32_t errorCount, int32_t maxErrors, const LineMatch& match,
                     int32_t listingRow) {
   g_run.errorNumber.Clear();
-  if (errorCount < 10)
+  if (EveryError())
+    StrAppendDecimal(g_run.errorNumber.Ref(), static_cast<uint32_t>(errorCount));
+  else if (errorCount < 10)
     g_run.errorNumber.AppendChar(static_cast<char>('0' + errorCount));
   else if (maxErrors == 10)
     g_run.errorNumber.AppendChar('0');
@@ -153,7 +159,7 @@ void BuildErrorMacros(int16_t row) {
   int32_t listingRow = 0;
   bool macroSourceOpen = false;
   bool stoppedByFailure = false;
-  int16_t maxErrors = MaxErrors();
+  int32_t maxErrors = MaxErrors();
   bool copyOn = FlagOn(g_config.w);
 
   // One line buffer for the whole pass: no copy per line.

@@ -57,6 +57,22 @@ void ShowMacro(const char* title, MacroTemplate& tmpl) {
   ConsoleLineEnd();
 }
 
+namespace {
+
+// Named only when a bit is on, so that the screen is as it always was with
+// the byte at 0.
+void ShowExtensions() {
+  uint8_t flags = g_config.extensionFlags;
+  if ((flags & (kFlagGnuPositions | kFlagEveryError)) == 0) return;
+  Write("Extensions in force: ");
+  if (flags & kFlagGnuPositions) Write("GNU positions");
+  if ((flags & kFlagGnuPositions) && (flags & kFlagEveryError)) Write(", ");
+  if (flags & kFlagEveryError) Write("every error");
+  ConsoleLineEnd();
+}
+
+}  // namespace
+
 void ShowDefaults() {
   Write("ZODADUDI Defaults:");
   ConsoleLineEnd();
@@ -74,6 +90,7 @@ void ShowDefaults() {
     ConsoleLineEnd();
     Write("QEdit macro creation is disabled");
     ConsoleLineEnd();
+    ShowExtensions();
     return;
   }
   PauseForKey();
@@ -93,4 +110,5 @@ void ShowDefaults() {
   Write("QMAC command line: ");
   ConsoleWrite(g_run.commandLine.View());
   ConsoleLineEnd();
+  ShowExtensions();
 }

@@ -146,3 +146,42 @@ TEST_F(Match, AnnotatedLines) {
         << c.line;
   }
 }
+
+// GNU positions: the line right behind the lead-in, the column after one ':'
+// or ',' (the colon does not stop it there), 9 and 5 digits.
+TEST_F(Match, GnuPositions) {
+  struct Case { const char* name; const char* ext; Expect expect; } cases[] = {
+      {"HELLO", "C", {"hello.c:6:26: error: expected ';'", true, "6", "26"}},
+      {"HELLO", "C", {"hello.c: In function 'read_v2':", false, "", ""}},
+      {"MAIN", "C", {"gcc -c main.c -O2", false, "", ""}},
+      {"LAB3", "C", {"gcc lab3.c -o lab3 -std=c99", false, "", ""}},
+      {"HELLO", "PAS", {"hello.pas(7,12) Error: Illegal expression", true, "7", "12"}},
+      {"FOO", "PAS", {"FOO.PAS(12): Error 3:", true, "12", ""}},
+      {"MAIN", "ASM", {"main.asm:11: error: parser", true, "11", ""}},
+      {"AMALG", "C", {"amalg.c:120003:19: error", true, "120003", "19"}},
+      {"BIG", "PAS", {"big.pas(10008,1212) Error", true, "10008", "1212"}},
+      {"X", "C", {"x.c: 12: error", false, "", ""}},
+      {"X", "C", {"x.c:123456789:123456: e", true, "123456789", ""}},
+      {"X", "C", {"x.c:1234567890: e", false, "", ""}},
+      {"X", "C", {"x.c:5::7: e", true, "5", ""}},
+      {"X", "C", {"x.c:5", true, "5", ""}},
+      {"X", "C", {"x.c:5:", true, "5", ""}},
+      {"X", "C", {"x.c(5,12", true, "5", "12"}},
+  };
+  for (const Case& c : cases) {
+    sim::Reset();
+    g_config.extensionFlags = kFlagGnuPositions;
+    SetSource(c.name, c.ext, "C:\\SRC\\X");
+    SetUpMatchStrings(Row(6));
+    CheckTable(&c.expect, 1);
+  }
+  // With the byte at 0 the same lines follow the old rules.
+  sim::Reset();
+  SetSource("HELLO", "C", "C:\\SRC\\HELLO.C");
+  SetUpMatchStrings(Row(6));
+  const Expect old[] = {
+      {"hello.c:6:26: error: expected ';'", true, "6", ""},
+      {"hello.c: In function 'read_v2':", true, "2", ""},
+  };
+  CheckTable(old, 2);
+}

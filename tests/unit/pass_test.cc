@@ -146,3 +146,25 @@ TEST_F(Pass, NoStaleListingIsRead) {
             std::string::npos);
   EXPECT_EQ(sim::M().executions.size(), 1u);
 }
+
+// Every error gets its jump template, $K in decimal; $X is the message after
+// the numbers and $Y the column with its colon.
+TEST_F(Pass, EveryErrorWithMessageAndColumn) {
+  g_config.extensionFlags = kFlagGnuPositions | kFlagEveryError;
+  g_config.b = 0;
+  g_config.w = 0;
+  g_config.jumpToError.line1.Assign("$K $F:$S$Y: $X");
+  g_config.jumpToError.line2.Clear();
+  std::string expected;
+  for (int i = 1; i <= 15; ++i) {
+    std::string n = std::to_string(i);
+    bool column = i % 2 == 0;
+    listing += "foo.pas(" + n + (column ? "," + n : "") + ") Error: number " + n + "\r\n";
+    expected += n + " C:\\SRC\\FOO.PAS:" + n + (column ? ":" + n : "") + ": Error: number " + n +
+                "\r\n";
+  }
+  listing += "FOO.PAS: In function x:\r\nfoo.pas:3:,: ): trailing\r\n";
+  expected += "16 C:\\SRC\\FOO.PAS:3: trailing\r\n";  // the whole run of ) : , and blanks goes
+  EXPECT_EQ(RunWith("FOO.PAS"), 1);
+  EXPECT_EQ(macroSource, expected);
+}
