@@ -11,18 +11,16 @@ build=$(cd "${1:-$top/build}" && pwd)
 demo=$(mktemp -d /tmp/zodadudi-demoXXXXXX)
 cp "$top/examples/hello.pas" "$top/examples/hello.c" "$demo/"
 cd "$demo"
-export COMSPEC=/bin/sh
-marker=$(printf '\xff')
 for source in hello.pas hello.c; do
   echo
   echo "=== $demo\$ zodadudi-posix $source"
   status=0
   "$build/zodadudi-posix" "$source" </dev/null || status=$?
-  echo "(exit code $status: 1 means errors were found and the macro file was made)"
-  echo "--- errors.lst, the annotated listing (the marker byte FFh shown as »)"
-  tr -d '\r' < errors.lst | LC_ALL=C sed "s/$marker/»/g"
-  echo "--- errors.mac, the QEdit macro definitions"
-  tr -d '\r' < errors.mac | LC_ALL=C sed "s/$marker/»/g"
+  echo "(exit code $status: 1 means errors were found and the error list was made)"
+  echo "--- errors.lst, the compiler's messages"
+  cat errors.lst
+  echo "--- errors.err, the error list (vim -q errors.err)"
+  cat errors.err
 done
 echo
-echo "The files are in $demo"
+echo "The files are in $demo; open the errors with: cd $demo && vim -q errors.err"

@@ -34,6 +34,13 @@ std::string LongListing() {
   return LongLine('a') + "\r\nFOO.PAS(7): " + LongLine('b') + "\r\n";
 }
 
+// GNU-style positions and more errors than the jump macros of old could take.
+std::string GnuListing() {
+  std::string l = "FOO.PAS: In function 'read_v2':\r\n";
+  for (int i = 1; i <= 13; ++i) l += "FOO.PAS:" + std::to_string(i) + ":" + std::to_string(i + 1) + ": e" + std::to_string(i) + "\r\n";
+  return l + "foo.pas(20) Fatal: stop\r\n";
+}
+
 std::vector<DosCase> Cases() {
   std::map<std::string, std::string> source = {{"FOO.PAS", "program foo;\r\n"}, {"LISTING.IN", kListing}};
   return {
@@ -49,6 +56,8 @@ std::vector<DosCase> Cases() {
        {"SET COMSPEC=C:\\ZCMD.COM"}, source},
       {"PATCHED", {}, "C:\\ZP.COM FOO.PAS", {}, source},
       {"PATCHDEF", {}, "C:\\ZP.COM /S /Q-", {}, {}},
+      {"GNU", {}, "C:\\ZG.COM FOO.PAS", {}, {{"FOO.PAS", ""}, {"LISTING.IN", GnuListing()}}},
+      {"GNUDEF", {}, "C:\\ZG.COM /S /Q-", {}, {}},
       {"LONGLINE", {}, "C:\\ZODADUDI.COM FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", LongListing()}}},
   };
@@ -72,6 +81,12 @@ class Dos : public ::testing::Test {
     o.program = kBuild + "/zodadudi-install";
     o.args = {"apply", c / "ZODADUDI.COM", c / "ZP.TOML", "--output", c / "ZP.COM"};
     installed_ = Invoke(o);
+    // Both extension flags, and an error list for a template.
+    WriteFile(c / "ZG.TOML",
+              "gnu_positions = true\nevery_error = true\n[flags]\nB = false\nW = false\n"
+              "[macros.jump_to_error]\nline1 = \"$K $F:$S$Y: $X\"\nline2 = \"\"\n");
+    o.args = {"apply", c / "ZODADUDI.COM", c / "ZG.TOML", "--output", c / "ZG.COM"};
+    installedGnu_ = Invoke(o);
 
     std::string batch = "mount c " + c.path() + "\nc:\nSET COMSPEC=C:\\ZCMD.COM\nSET PATH=C:\\BIN;Z:\\\n";
     for (const DosCase& k : Cases()) {
@@ -114,11 +129,13 @@ class Dos : public ::testing::Test {
   static std::unique_ptr<TempDir> drive_;
   static int dosboxStatus_;
   static Result installed_;
+  static Result installedGnu_;
 };
 
 std::unique_ptr<TempDir> Dos::drive_;
 int Dos::dosboxStatus_ = -1;
 Result Dos::installed_;
+Result Dos::installedGnu_;
 
 }  // namespace
 
@@ -191,6 +208,21 @@ TEST_F(Dos, NoErrorLineEmptiesTheMacroFile) {
   EXPECT_EQ(File("NOERR", "ERRORS.MAC"), "");
   EXPECT_EQ(File("NOERR", "ERRORS.LST"), "fine\r\n");
   EXPECT_FALSE(Has("NOERR", "QMAC.ARG"));
+}
+
+TEST_F(Dos, ExtensionFlagsAfterTheInstaller) {
+  ASSERT_EQ(installedGnu_.exitCode, 0) << installedGnu_.err;
+  EXPECT_EQ(ExitCode("GNU"), 1);
+  std::string want;
+  for (int i = 1; i <= 13; ++i)
+    want += std::to_string(i) + " C:\\GNU\\FOO.PAS:" + std::to_string(i) + ":" +
+            std::to_string(i + 1) + ": e" + std::to_string(i) + "\r\n";
+  want += "14 C:\\GNU\\FOO.PAS:20: Fatal: stop\r\n";
+  EXPECT_EQ(File("GNU", "MACRO.SRC"), want);
+  std::string screen = File("GNUDEF", "OUT.TXT");
+  std::string tail = "QEdit macro creation is disabled\r\nExtensions in force: GNU positions, every error\r\n";
+  ASSERT_GE(screen.size(), tail.size());
+  EXPECT_EQ(screen.substr(screen.size() - tail.size()), tail);
 }
 
 TEST_F(Dos, LongListingLinesAreCopiedWhole) {

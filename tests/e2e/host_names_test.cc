@@ -11,20 +11,19 @@ using namespace e2e;
 
 namespace {
 
-// (line, row) of every jump macro in a macro source.
-std::vector<std::pair<std::string, std::string>> Jumps(const std::string& macros) {
-  std::vector<std::pair<std::string, std::string>> out;
-  std::regex jump("@[0-9] MacroBegin NextWindow BegLine GotoLine \"([0-9]*)\" Return .*"
-                  "GotoLine \"([0-9]*)\" Return");
-  for (auto it = std::sregex_iterator(macros.begin(), macros.end(), jump);
-       it != std::sregex_iterator(); ++it)
-    out.emplace_back((*it)[2], (*it)[1]);
-  return out;
-}
-
-std::vector<std::string> JumpLines(const std::string& macros) {
+// The line numbers of the error list, one "file:line[:col]: message" a line.
+std::vector<std::string> JumpLines(const std::string& list) {
   std::vector<std::string> lines;
-  for (auto& j : Jumps(macros)) lines.push_back(j.first);
+  std::regex entry("^.*?:([0-9]+)(:[0-9]+)?: .*$");
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    std::string line = list.substr(at, end - at);
+    std::smatch m;
+    if (std::regex_match(line, m, entry)) lines.push_back(m[1]);
+    at = end + 1;
+  }
   return lines;
 }
 
@@ -80,7 +79,7 @@ TEST_F(HostNames, GccOnOrdinaryNames) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     Result r = Run(c.cwd, args);
     EXPECT_EQ(r.exitCode, 1) << c.file << "\n" << r.out;
-    EXPECT_EQ(JumpLines(ReadFile(c.cwd + "/errors.mac")), std::vector<std::string>{"8"}) << c.file;
+    EXPECT_EQ(JumpLines(ReadFile(c.cwd + "/errors.err")), std::vector<std::string>{"8"}) << c.file;
     EXPECT_EQ(ReadFile(c.cwd + "/errors.lst").find("STALE"), std::string::npos) << c.file;
   }
   // The long command line reached the shell whole, redirection included.
@@ -89,7 +88,7 @@ TEST_F(HostNames, GccOnOrdinaryNames) {
                               "-Isrc/billing/include", std::string(200, 'W').insert(0, "-D")});
   EXPECT_GT(r.out.find("2>./errors.lst\n"), 200u);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(JumpLines(ReadFile(dir / "errors.mac")), std::vector<std::string>{"8"});
+  EXPECT_EQ(JumpLines(ReadFile(dir / "errors.err")), std::vector<std::string>{"8"});
 }
 
 TEST_F(HostNames, FreePascalAndTheGuess) {
@@ -98,11 +97,11 @@ TEST_F(HostNames, FreePascalAndTheGuess) {
   Result r = Run(dir.path(), {"calculator"});  // the guess finds calculator.pas
   EXPECT_EQ(r.exitCode, 1) << r.out;
   // Line 3 is the error; fpc's closing "Fatal" names the last line.
-  EXPECT_EQ(JumpLines(ReadFile(dir / "errors.mac")), (std::vector<std::string>{"3", "5"}));
+  EXPECT_EQ(JumpLines(ReadFile(dir / "errors.err")), (std::vector<std::string>{"3", "5"}));
   WriteFile(dir / "PROG.PAS", "program prog;\nbegin\n  writeln(z);\nend.\n");
   r = Run(dir.path(), {"PROG.PAS"});
   EXPECT_EQ(r.exitCode, 1) << r.out;
-  EXPECT_EQ(JumpLines(ReadFile(dir / "errors.mac")), (std::vector<std::string>{"3", "5"}));
+  EXPECT_EQ(JumpLines(ReadFile(dir / "errors.err")), (std::vector<std::string>{"3", "5"}));
 }
 
 // The shipped rows are upper case; the guess finds hello.pas, and $F keeps
@@ -133,14 +132,19 @@ TEST_F(HostNames, LongLinesRowsAndOptions) {
   WriteScript(dir.Bin() + "/gcc", "cat listing.txt >&2\nprintf '%s\\n' \"$@\" > gcc.args\n");
   WriteFile(dir / "foo.c", "");
   std::string option(300, 'O');
+  // The annotated copy, as W gives it, over the preset.
+  WriteFile(dir / "w.toml", "[flags]\nW = true\n[macros.jump_to_error]\nline1 = \"$F:$S$Y: $R\"\n");
+  std::string cmd = std::string("'") + ZODADUDI_INSTALLER + "' apply '" + posix + "' '" +
+                    (dir / "w.toml") + "'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
   Result r = Run(dir.path(), {"foo.c", option});
   EXPECT_EQ(r.exitCode, 1) << r.out;
   std::string copy = ReadFile(dir / "errors.lst");
   std::string y = "\xFF";
   EXPECT_EQ(copy.substr(0, 2 + message.size() + 3),
             "\r\n" + message.substr(0, 6) + y + "12" + message.substr(8) + y + "1");
-  auto jumps = Jumps(ReadFile(dir / "errors.mac"));
-  ASSERT_EQ(jumps.size(), 2u);
-  EXPECT_EQ(jumps[1], (std::pair<std::string, std::string>{"7", "100006"}));
+  // The listing rows: the copy's first line is the empty one in front of an error.
+  EXPECT_EQ(ReadFile(dir / "errors.err"), dir / "foo.c:12: 2\n" + dir / "foo.c:7:1: 100006\n");
+  EXPECT_EQ(copy.find("foo.c:\xFF" "7:\xFF" "1: error: late"), 2 + message.size() + 3 + 2 + 100003 * 3);
   EXPECT_EQ(ReadFile(dir / "gcc.args"), Lines({"-fsyntax-only", option, dir / "foo.c"}));
 }

@@ -153,22 +153,21 @@ TEST_F(Installer, PosixPresetCompilesTheExamples) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (std::string f : {"hello.pas", "hello.c"}) WriteFile(dir / f, ReadFile(kSource + "/examples/" + f));
 
+  // The error list: one GNU-style line per error, the listing as fpc wrote it.
   r = RunPatched({"hello.pas"});
   EXPECT_EQ(r.exitCode, 1) << r.out;
-  std::string macros = ReadFile(dir / "errors.mac");
-  EXPECT_NE(macros.find("@1 MacroBegin NextWindow BegLine GotoLine \"5\" Return MakeCtrOfScreen "
-                        "PrevWindow BegLine GotoLine \"7\" Return GotoColumn \"12\""),
-            std::string::npos)
-      << macros;
-  EXPECT_NE(ReadFile(dir / "errors.lst").find("hello.pas(\xFF" "7,\xFF" "12) Error"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "errors.err"),
+            dir / "hello.pas:7:12: Error: Illegal expression\n" + dir / "hello.pas:8:3: Fatal: "
+            "Syntax error, \";\" expected but \"identifier WRITELN\" found\n");
+  EXPECT_EQ(ReadFile(dir / "errors.lst").find('\xFF'), std::string::npos);
   EXPECT_FALSE(Exists(dir / "errors.tmp"));
 
   r = RunPatched({"hello"});  // the extension is guessed: pas comes first
   EXPECT_EQ(r.exitCode, 1);
   r = RunPatched({"hello.c"});
   EXPECT_EQ(r.exitCode, 1) << r.out;
-  macros = ReadFile(dir / "errors.mac");
-  EXPECT_NE(macros.find("GotoLine \"5\" Return GotoColumn \"\""), std::string::npos) << macros;
+  std::string list = ReadFile(dir / "errors.err");
+  EXPECT_EQ(list.rfind(dir / "hello.c:5:3: error: expected ", 0), 0u) << list;
 }
 
 TEST_F(Installer, ExtensionFlagKeysSetTheirBitsOnly) {

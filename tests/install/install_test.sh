@@ -70,27 +70,21 @@ run_hello() {
     (cd "$dir" && COMSPEC=$comspec "$program" hello.c </dev/null >"$work/out" 2>"$work/err") || status=$?
   fi
   [ "$status" = 1 ] || fail "exit code $status, not 1; output:"$'\n'"$(cat "$work/out" "$work/err")"
-  printf 'gcc -fsyntax-only     %s/hello.c 2>./errors.lst\n\ncp ./errors.tmp ./errors.mac\n\n\nZODADUDI:  Macro file created for QEdit\n' \
+  printf "gcc -fsyntax-only     %s/hello.c 2>./errors.lst\n\ntr -d '\\\\r' <./errors.tmp >./errors.err\n\n\nZODADUDI:  Macro file created for QEdit\n" \
     "$dir" >"$work/out.expected"
   cmp "$work/out.expected" "$work/out" ||
     fail "standard output differs:"$'\n'"$(diff "$work/out.expected" "$work/out" || true)"
   [ ! -s "$work/err" ] || fail "error output: $(cat "$work/err")"
   [ ! -e "$dir/errors.tmp" ] || fail "the macro source errors.tmp was left behind"
 
-  # gcc's own messages for the same file, from the same folder.
+  # gcc's own messages for the same file, from the same folder: the listing
+  # is exactly those, and the error list holds each of its error lines.
   (cd "$dir" && gcc -fsyntax-only "$dir/hello.c" 2>"$work/gcc.txt") && fail "hello.c compiled without errors"
-  grep -q $'\xff' "$dir/errors.lst" || fail "errors.lst has no insertion character"
-  # Out of the copy: CR, the trailer of a line without a column (filler
-  # blanks, the insertion character and 1) and every insertion character.
-  LC_ALL=C tr -d '\r' <"$dir/errors.lst" | LC_ALL=C sed 's/ *\o3771$//' |
-    LC_ALL=C tr -d '\377' >"$work/listing.txt"
-  cmp "$work/gcc.txt" "$work/listing.txt" ||
-    fail "errors.lst is not gcc's messages:"$'\n'"$(diff "$work/gcc.txt" "$work/listing.txt" || true)"
-  local want got
-  want=$(grep -o "^$dir/hello\.c:[0-9]*:" "$work/gcc.txt" | sed 's/.*:\([0-9]*\):$/\1/' | head -n 10)
-  got=$(LC_ALL=C sed -n 's/^@[0-9]* MacroBegin .*GotoLine "\([0-9]*\)" Return GotoColumn .*/\1/p' "$dir/errors.mac")
-  [ -n "$want" ] || fail "gcc reported no line of hello.c"
-  [ "$want" = "$got" ] || fail "jump macros go to lines '$got', gcc reported '$want'"
+  cmp "$work/gcc.txt" "$dir/errors.lst" ||
+    fail "errors.lst is not gcc's messages:"$'\n'"$(diff "$work/gcc.txt" "$dir/errors.lst" || true)"
+  grep "^$dir/hello\.c:[0-9]*:[0-9]*: " "$work/gcc.txt" >"$work/want.txt" || fail "gcc reported no line of hello.c"
+  cmp "$work/want.txt" "$dir/errors.err" ||
+    fail "errors.err is not gcc's error lines:"$'\n'"$(diff "$work/want.txt" "$dir/errors.err" || true)"
 }
 
 case $mode in
