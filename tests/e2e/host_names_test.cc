@@ -148,3 +148,19 @@ TEST_F(HostNames, LongLinesRowsAndOptions) {
   EXPECT_EQ(copy.find("foo.c:\xFF" "7:\xFF" "1: error: late"), 2 + message.size() + 3 + 2 + 100003 * 3);
   EXPECT_EQ(ReadFile(dir / "gcc.args"), Lines({"-fsyntax-only", option, dir / "foo.c"}));
 }
+
+// nasm removes its output on failure: the row gives it a name of ours, which
+// goes afterwards, so no file outside the run is written or removed.
+TEST_F(HostNames, NasmWritesOnlyItsOwnFiles) {
+  ASSERT_EQ(system("command -v nasm >/dev/null"), 0) << "nasm is needed";
+  WriteFile(dir / "prog.asm", "section .text\nglobal _start\n_start:\n  movv ebx, 2\n");
+  struct stat before, after;
+  ASSERT_EQ(stat("/dev/null", &before), 0);
+  Result r = Run(dir.path(), {"prog.asm"});
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_EQ(ReadFile(dir / "errors.err"), dir / "prog.asm:4: error: parser: instruction expected\n");
+  ASSERT_EQ(stat("/dev/null", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_FALSE(Exists(dir / "errors.tmp.o"));
+  EXPECT_FALSE(Exists(dir / "errors.tmp"));
+}
