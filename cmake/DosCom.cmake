@@ -1,10 +1,13 @@
 # add_dos_com(NAME source...): a .COM program for MS-DOS, built by the host
 # g++ in 16-bit mode with our own start-up code and linker script.
 find_program(DOS_LD ld REQUIRED)
+# Small code for a 16-bit image: arguments in registers (-mregparm=3; the
+# assembler entry DosExec says regparm(0)), no frame pointer, no jump tables,
+# no inlining of a function only because it is called once.
 set(DOS_CXX_FLAGS
   -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
   -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics
-  -ffunction-sections -fdata-sections
+  -ffunction-sections -fdata-sections -mregparm=3 -fomit-frame-pointer -fno-inline-functions-called-once -fno-jump-tables
   -DZODADUDI_TEXT_BUFFER_SIZE=512 -Wall -Wextra)
 
 function(add_dos_com name)

@@ -51,4 +51,13 @@ const uint16_t kSwitchValue = kCutIsError ? kParam : 79;
 
 }  // namespace cap
 
+// Scratch strings inside a function: static on POSIX, where they are large
+// and a fill on every call would cost; on the stack on DOS, so that they
+// take no memory while a child runs.
+#if defined(ZODADUDI_POSIX_SIZES)
+#define ZODADUDI_SCRATCH static
+#else
+#define ZODADUDI_SCRATCH
+#endif
+
 #endif

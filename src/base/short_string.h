@@ -14,23 +14,23 @@ struct StrView {
   uint16_t len;
 };
 
-// Writable handle on a ShortString of any capacity.
+// Writable handle on a ShortString of any capacity. The length lies right
+// in front of the characters: one byte up to a capacity of 255, else two.
 struct StrRef {
-  void* lenField;  // uint8_t, or uint16_t when wide
   char* data;
   uint16_t cap;
-  bool wide;
 
   // The stored length, a value above the capacity counting as the capacity.
   uint16_t Len() const {
-    uint16_t n = wide ? *static_cast<uint16_t*>(lenField) : *static_cast<uint8_t*>(lenField);
+    uint16_t n = cap > 255 ? *reinterpret_cast<const uint16_t*>(data - 2)
+                           : static_cast<uint8_t>(data[-1]);
     return n > cap ? cap : n;
   }
   void SetLen(uint16_t n) const {
-    if (wide)
-      *static_cast<uint16_t*>(lenField) = n;
+    if (cap > 255)
+      *reinterpret_cast<uint16_t*>(data - 2) = n;
     else
-      *static_cast<uint8_t*>(lenField) = static_cast<uint8_t>(n);
+      data[-1] = static_cast<char>(n);
   }
   StrView View() const { return StrView{data, Len()}; }
 };
@@ -82,7 +82,7 @@ template <uint16_t N>
 struct ShortString {
   static_assert(N >= 1 && N <= 32767, "capacity is 1..32767");
   static const bool kWide = N > 255;
-  typename ShortLength<!kWide>::Type len = 0;
+  typename ShortLength<!kWide>::Type len = 0;  // right in front of chars
   // Zero at the start; large strings are kept static, so that no call pays
   // for the fill.
   char chars[N] = {};
@@ -91,7 +91,7 @@ struct ShortString {
   uint16_t Length() const { return len > N ? N : len; }
   bool Empty() const { return Length() == 0; }
   StrView View() const { return StrView{chars, Length()}; }
-  StrRef Ref() { return StrRef{&len, chars, N, kWide}; }
+  StrRef Ref() { return StrRef{chars, N}; }
   char At(uint16_t i) const { return chars[i]; }  // 0-based, i < Length()
 
   void Clear() { len = 0; }
@@ -105,6 +105,9 @@ struct ShortString {
   template <uint16_t M>
   bool Append(const ShortString<M>& s) { return StrAppend(Ref(), s.View()); }
 };
+
+static_assert(sizeof(ShortString<300>::len) == 2 && sizeof(ShortString<255>::len) == 1,
+              "length width");
 
 // Compile-time construction for the shipped configuration block.
 template <uint16_t N, size_t M>

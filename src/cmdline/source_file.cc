@@ -6,7 +6,7 @@
 #include "run/run_state.h"
 
 bool FileExists(StrView name) {
-  static ShortString<cap::kFileName> full;
+  ZODADUDI_SCRATCH ShortString<cap::kFileName> full;
   ExpandFullPath(name, full.Ref());
   return FindFirstAny(full.View()) == 0;
 }
@@ -29,7 +29,7 @@ namespace {
 // True when name + ext names an entry; on a hit fileName and extension take
 // ext as it was spelt.
 bool TryExtension(StrView ext) {
-  static ShortString<cap::kFileName> candidate;
+  ZODADUDI_SCRATCH ShortString<cap::kFileName> candidate;
   candidate.Assign(g_run.fileName);
   if (!candidate.Append(ext) || !FileExists(candidate.View())) return false;
   g_run.extension.Assign(ext);

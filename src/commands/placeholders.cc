@@ -51,9 +51,9 @@ bool ValueOf(char code, Param& param, StrView& value, bool& fileName, bool& whol
 }  // namespace
 
 bool ExpandPlaceholders(StrRef text, ExpandFor use) {
-  static ShortString<cap::kMacroLine> work;
+  ZODADUDI_SCRATCH ShortString<cap::kMacroLine> work;
   work.Assign(text.View());
-  static ShortString<cap::kMacroLine> result;
+  ZODADUDI_SCRATCH ShortString<cap::kMacroLine> result;
   result.Clear();
   bool whole = true;
   uint16_t i = 0;
@@ -71,7 +71,7 @@ bool ExpandPlaceholders(StrRef text, ExpandFor use) {
     if (i + 1 >= n) break;  // a lone '$' at the end is dropped
     char code = UpCase(work.At(static_cast<uint16_t>(i + 1)));
     i = static_cast<uint16_t>(i + 2);
-    static Param param;
+    ZODADUDI_SCRATCH Param param;
     StrView value{nullptr, 0};
     bool fileName = false;
     bool valueWhole = true;

@@ -4,15 +4,15 @@
 #include "run/run_state.h"
 
 void RunCommandLine(StrView commandLine) {
-  static ShortString<cap::kCommandLine> line;
+  ZODADUDI_SCRATCH ShortString<cap::kCommandLine> line;
   line.Assign(commandLine);
   ConsoleWrite(line.View());
   ConsoleLineEnd();
   ConsoleLineEnd();
 
-  static ShortString<cap::kEnvValue> interpreter;
+  ZODADUDI_SCRATCH ShortString<cap::kEnvValue> interpreter;
   if (!ReportIfCut(GetEnvVar("COMSPEC", interpreter.Ref()), "COMSPEC value too long")) return;
-  static ShortString<cap::kTail> tail;
+  ZODADUDI_SCRATCH ShortString<cap::kTail> tail;
   tail.Assign("/C");
   if (!ReportIfCut(tail.Append(line), "Command line too long")) return;
   HandBackVectors();

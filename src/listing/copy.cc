@@ -82,7 +82,7 @@ bool KeepCopy() {
   }
   // Where a rename cannot replace: the listing to a backup, the copy to the
   // listing's name, the backup deleted; a failure puts the listing back.
-  static ShortString<cap::kFileName> backup;
+  ZODADUDI_SCRATCH ShortString<cap::kFileName> backup;
   backup.Assign(g_run.copyFileName);
   StrDelete(backup.Ref(), static_cast<uint16_t>(backup.Length() - 1), 1);
   backup.AppendChar('B');  // NAME.$$B beside NAME.$$$

@@ -126,7 +126,7 @@ void ReportPassFailure(bool macroSourceOpen) {
 void WriteMacroLines(const MacroTemplate& tmpl) {
   const ShortString<255>* lines[2] = {&tmpl.line1, &tmpl.line2};
   for (const ShortString<255>* source : lines) {
-    static ShortString<cap::kMacroLine> line;
+    ZODADUDI_SCRATCH ShortString<cap::kMacroLine> line;
     line.Assign(*source);
     ExpandPlaceholders(line.Ref(), ExpandFor::Text);
     if (line.Empty()) continue;
@@ -163,7 +163,7 @@ void BuildErrorMacros(int16_t row) {
   bool copyOn = FlagOn(g_config.w);
 
   // One line buffer for the whole pass: no copy per line.
-  static ShortString<cap::kListingLine> line;
+  ZODADUDI_SCRATCH ShortString<cap::kListingLine> line;
   LineMatch match;
   while (mayRead && !TextEof(g_listing) && (copyOn || errorCount < maxErrors)) {
     TextReadLine(g_listing, line.Ref());

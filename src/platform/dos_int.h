@@ -110,7 +110,8 @@ struct __attribute__((packed)) ExecBlock {
 // Runs program (NUL-terminated) with a command tail (length byte, text, CR)
 // and waits. Gives 0 or the DOS error code. DOS may lose every register but
 // CS:IP, so the start-up code sets the segment registers and the stack anew.
-extern "C" uint16_t DosExec(const char* program, dos::ExecBlock* block);
+// In dos/start.S: its arguments on the stack, whatever -mregparm says.
+extern "C" __attribute__((regparm(0))) uint16_t DosExec(const char* program, dos::ExecBlock* block);
 // The handlers of the start-up code.
 extern "C" void DosBreakHandler();
 extern "C" void DosCriticalHandler();

@@ -32,7 +32,7 @@ void AddComponents(PathText& acc, uint16_t rootLen, StrView s, char sep) {
 }  // namespace
 
 bool NormalizePath(StrView root, StrView base, StrView name, char sep, bool upper, StrRef out) {
-  static PathText acc;
+  ZODADUDI_SCRATCH PathText acc;
   acc.Assign(root);
   uint16_t rootLen = acc.Length();
   if (name.len == 0 || !IsDirSeparator(name.data[0])) AddComponents(acc, rootLen, base, sep);

@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 
 void Report(MessageKind kind, StrView text) {
-  static ShortString<cap::kMessage> message;
+  ZODADUDI_SCRATCH ShortString<cap::kMessage> message;
   message.Assign(text);
   ConsoleWrite(Sv("ZODADUDI"));
   if (kind == MessageKind::Error) ConsoleWrite(Sv(" Error"));
@@ -35,7 +35,7 @@ bool ReportIfCut(bool whole, const char* what) {
 }
 
 void ReportFileError(StrView verb, StrView name, StrView reason) {
-  static ShortString<cap::kMessage> text;
+  ZODADUDI_SCRATCH ShortString<cap::kMessage> text;
   text.Assign("Cannot ");
   text.Append(verb);
   text.AppendChar(' ');

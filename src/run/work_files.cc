@@ -14,7 +14,7 @@ bool HasPathPart(StrView name) {
 
 bool PrefixTempDir(StrRef name, StrView tempDir) {
   if (HasPathPart(name.View())) return true;
-  static ShortString<cap::kFileName + cap::kEnvValue + 1> joined;
+  ZODADUDI_SCRATCH ShortString<cap::kFileName + cap::kEnvValue + 1> joined;
   joined.Assign(tempDir);
   joined.Append(name.View());
   return StrAssign(name, joined.View());
@@ -32,7 +32,7 @@ bool SetUpName(ShortString<cap::kFileName>& name, const ShortString<79>& install
 }  // namespace
 
 void SetUpWorkFiles() {
-  static ShortString<cap::kEnvValue + 1> tempDir;
+  ZODADUDI_SCRATCH ShortString<cap::kEnvValue + 1> tempDir;
   bool whole = GetEnvVar("TMP", tempDir.Ref());
   if (!cap::kCutIsError) tempDir.Assign(SubView(tempDir.View(), 0, 79));
   if (!tempDir.Empty()) {
@@ -47,7 +47,7 @@ void SetUpWorkFiles() {
                     tempDir.View()) && whole;
 
   // The copy sits in the listing's own folder.
-  static ShortString<cap::kFileName> dir, name, ext;
+  ZODADUDI_SCRATCH ShortString<cap::kFileName> dir, name, ext;
   SplitPath(g_run.errorListingName.View(), dir.Ref(), name.Ref(), ext.Ref());
   g_run.copyFileName.Assign(dir);
   g_run.copyFileName.Append(name);

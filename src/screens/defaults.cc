@@ -22,7 +22,7 @@ void NameLine(const char* head, const ShortString<cap::kFileName>& name) {
 }
 
 void ShowRow(ExtensionEntry& row) {
-  static ShortString<cap::kCommandLine> command;
+  ZODADUDI_SCRATCH ShortString<cap::kCommandLine> command;
   command.Assign(row.commandLine);
   if (!g_run.fileName.Empty()) ExpandPlaceholders(command.Ref(), ExpandFor::Command);
   Write("   ");
