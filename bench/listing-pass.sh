@@ -1,19 +1,27 @@
 #!/bin/bash
-# Times a full compile run with the annotated copy on against cp of the same
-# listing, and prints the peak memory for listings of growing size.
-# Usage: bench/listing-pass.sh [build dir] [runs]
+# The listing pass on POSIX: a full compile run (annotated copy on) over a
+# 100,000-line listing with one error line in a hundred, whose stand-in
+# compiler cats it, against two copies of the same file: cp (inside the
+# kernel, copy_file_range) and a plain read-and-write copy with 64 KB buffers
+# (dd). The compiler step alone is the same command line run by the shell;
+# the pass alone is the run less that step. Commands alternate round by
+# round; the figures are medians. Then the peak memory from 1k to 1M lines.
+# Goals: the run at most 2.5 times cp, the pass alone at most 1.5 times cp.
+# Usage: bench/listing-pass.sh [build dir] [rounds]
 set -euo pipefail
-build=$(realpath "${1:-build}")
-runs=${2:-7}
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+rounds=${2:-31}
 program="$build/zodadudi"
 [ -x "$program" ] || { echo "build the program first: $program" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/zodadudi-benchXXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
-printf '#!/bin/sh\ncat "$LISTING"\n' > "$work/bin/tpc"
+printf '#!/bin/sh\nexec cat "$LISTING"\n' > "$work/bin/tpc"
 printf '#!/bin/sh\nexit 0\n' > "$work/bin/QMAC"
 chmod +x "$work/bin/tpc" "$work/bin/QMAC"
+cc -O2 -o "$work/peak" "$top/bench/peak.c"
 
 # One error line in a hundred; the others about 70 characters.
 make_listing() {
@@ -24,35 +32,28 @@ make_listing() {
   }' > "$2"
 }
 
-now() { date +%s.%N; }
-median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-
-run_program() {
-  (cd "$work" && PATH="$work/bin:/usr/bin:/bin" COMSPEC=/bin/sh LISTING="$1" \
-     "$program" /W+ /P- FOO.PAS >/dev/null </dev/null) || [ $? -eq 1 ]
-}
-
 listing="$work/big.lst"
 make_listing 100000 "$listing"
-echo "listing: 100000 lines, $(wc -c < "$listing") bytes"
+touch "$work/FOO.PAS"
+echo "listing: 100000 lines, $(wc -c < "$listing") bytes; program: $(file -b "$program" | cut -d, -f1-2)"
+cd "$work"
+export PATH="$work/bin:/usr/bin:/bin" COMSPEC=/bin/sh LISTING="$listing"
+python3 "$top/bench/timing.py" "$rounds" \
+  "cp=cp $listing $work/copy.lst" \
+  "read-and-write copy, 64 KB (dd)=dd if=$listing of=$work/copy2.lst bs=64k status=none" \
+  "compiler step (the shell alone)=sh:tpc /q $work/FOO.PAS >./ERRORS.LST" \
+  "zodadudi /W+ /P- FOO.PAS=$program /W+ /P- FOO.PAS" | tee "$work/times.txt"
+awk '
+  /^cp /                 { cp = $(NF - 3) }
+  /^compiler step/       { step = $(NF - 3) }
+  /^zodadudi/            { run = $(NF - 3) }
+  END {
+    printf "the run:        %.2f times cp\n", run / cp
+    printf "the pass alone: %.2f times cp (%.3f ms)\n", (run - step) / cp, run - step
+  }' "$work/times.txt"
 
-prog_times=() cp_times=()
-for _ in $(seq "$runs"); do
-  t0=$(now); run_program "$listing"; t1=$(now)
-  prog_times+=("$(echo "$t1 - $t0" | bc -l)")
-  t0=$(now); cp "$listing" "$work/copy.lst"; t1=$(now)
-  cp_times+=("$(echo "$t1 - $t0" | bc -l)")
-done
-pm=$(printf '%s\n' "${prog_times[@]}" | median)
-cm=$(printf '%s\n' "${cp_times[@]}" | median)
-printf 'zodadudi median: %.4f s over %d runs\n' "$pm" "$runs"
-printf 'cp median:       %.4f s over %d runs\n' "$cm" "$runs"
-printf 'ratio:           %.2f\n' "$(echo "$pm / $cm" | bc -l)"
-
-# Peak resident memory (GNU time: the largest of the program and its children).
-for n in 10000 100000 1000000; do
+for n in 1000 10000 100000 1000000; do
   make_listing "$n" "$work/m.lst"
-  kb=$(cd "$work" && PATH="$work/bin:/usr/bin:/bin" COMSPEC=/bin/sh LISTING="$work/m.lst" \
-       /usr/bin/time -f %M "$program" /W+ /P- FOO.PAS 2>&1 >/dev/null </dev/null | tail -1 || true)
-  echo "peak memory, $n lines: $kb KB"
+  kb=$(LISTING="$work/m.lst" "$work/peak" "$program" /W+ /P- FOO.PAS 2>&1 >/dev/null </dev/null | tail -1 || true)
+  echo "peak memory, $n lines: $kb KB (the largest process: zodadudi or the stand-in)"
 done

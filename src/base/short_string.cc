@@ -104,13 +104,25 @@ const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t 
   const Bytes16 va = {a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a};
   const Bytes16 vb = {b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
   const Bytes16 vc = {c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
-  while (stop - p >= 16) {
+  if (stop - p >= 16) {
+    while (stop - p >= 16) {
+      Bytes16 v;
+      __builtin_memcpy(&v, p, sizeof v);
+      Bytes16 hit = (Bytes16)((v == va) | (v == vb) | (v == vc));
+      int bits = __builtin_ia32_pmovmskb128(hit);
+      if (bits != 0) return p + __builtin_ctz(static_cast<unsigned>(bits));
+      p += 16;
+    }
+    if (p == stop) return stop;
+    // The rest in one load that ends at stop; the bytes it reads again were
+    // no match.
+    const char* last = stop - 16;
     Bytes16 v;
-    __builtin_memcpy(&v, p, sizeof v);
+    __builtin_memcpy(&v, last, sizeof v);
     Bytes16 hit = (Bytes16)((v == va) | (v == vb) | (v == vc));
-    int bits = __builtin_ia32_pmovmskb128(hit);
-    if (bits != 0) return p + __builtin_ctz(static_cast<unsigned>(bits));
-    p += 16;
+    unsigned bits = static_cast<unsigned>(__builtin_ia32_pmovmskb128(hit));
+    bits &= ~0u << (p - last);
+    return bits != 0 ? last + __builtin_ctz(bits) : stop;
   }
 #endif
   while (stop - p >= static_cast<long>(sizeof(Word))) {
@@ -134,18 +146,24 @@ const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t 
 uint16_t StrFindUpperCased(StrView hay, StrView needle) {
   if (needle.len == 0) return 0;
   if (needle.len > hay.len) return kNotFound;
-  char first = needle.data[0];
-  char firstLower = (first >= 'A' && first <= 'Z') ? static_cast<char>(first + 32) : first;
-  const char* p = hay.data;
-  const char* lastStart = hay.data + (hay.len - needle.len) + 1;
-  for (;;) {
-    char set[2] = {first, firstLower};
-    p = FindAnyOf(p, lastStart, set, 2);
-    if (p == lastStart) return kNotFound;
-    uint16_t j = 1;
-    while (j < needle.len && UpCase(p[j]) == needle.data[j]) ++j;
-    if (j == needle.len) return static_cast<uint16_t>(p - hay.data);
-    ++p;
+  // Anchored on the needle's first byte that no case changes (the dot of
+  // FOO.PAS), so that one byte is searched; else on its first letter in
+  // both cases.
+  uint16_t anchor = 0;
+  while (anchor < needle.len && needle.data[anchor] >= 'A' && needle.data[anchor] <= 'Z') ++anchor;
+  if (anchor == needle.len) anchor = 0;
+  char a = needle.data[anchor];
+  char set[2] = {a, (a >= 'A' && a <= 'Z') ? static_cast<char>(a + 32) : a};
+  uint8_t setLen = set[1] == a ? 1 : 2;
+  const char* first = hay.data + anchor;
+  const char* stop = hay.data + (hay.len - needle.len) + 1 + anchor;
+  for (const char* p = first;; ++p) {
+    p = FindAnyOf(p, stop, set, setLen);
+    if (p == stop) return kNotFound;
+    const char* start = p - anchor;
+    uint16_t j = 0;
+    while (j < needle.len && UpCase(start[j]) == needle.data[j]) ++j;
+    if (j == needle.len) return static_cast<uint16_t>(start - hay.data);
   }
 }
 

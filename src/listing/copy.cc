@@ -22,9 +22,13 @@ void OpenCopy() {
 
 void CopyLineVerbatim(StrView line, TextFile& listing) {
   if (!CopyOn()) return;
-  TextWrite(g_copy, line);
-  TextCopyRestOfLine(listing, &g_copy);
-  TextLineEnd(g_copy);
+  if (listing.midLine) {
+    TextWrite(g_copy, line);
+    TextCopyRestOfLine(listing, &g_copy);
+    TextLineEnd(g_copy);
+  } else {
+    TextWriteLine(g_copy, line);
+  }
   g_copyWritten = true;
 }
 

@@ -163,26 +163,27 @@ void BuildErrorMacros(int16_t row) {
   bool copyOn = FlagOn(g_config.w);
 
   // One line buffer for the whole pass: no copy per line.
-  ZODADUDI_SCRATCH ShortString<cap::kListingLine> line;
+  ZODADUDI_SCRATCH ShortString<cap::kListingLine> lineBuffer;
   LineMatch match;
   while (mayRead && !TextEof(g_listing) && (copyOn || errorCount < maxErrors)) {
-    TextReadLine(g_listing, line.Ref());
+    // A view into the listing's buffer where it can be: no copy per line.
+    StrView line = TextReadLineView(g_listing, lineBuffer.Ref());
     ++listingRow;
     if (IoStatus() != 0) {
       stoppedByFailure = true;
       break;
     }
-    if (!MatchLine(line.View(), match)) {
-      CopyLineVerbatim(line.View(), g_listing);
+    if (!MatchLine(line, match)) {
+      CopyLineVerbatim(line, g_listing);
       TextCopyRestOfLine(g_listing, nullptr);
       continue;
     }
     ++errorCount;
-    listingRow += WriteAnnotatedLine(line.View(), match, errorCount == 1, g_listing);
+    listingRow += WriteAnnotatedLine(line, match, errorCount == 1, g_listing);
     TextCopyRestOfLine(g_listing, nullptr);
     if (errorCount > maxErrors) continue;
     SetErrorValues(errorCount, maxErrors, match, listingRow);
-    SetMessage(line.View(), match);
+    SetMessage(line, match);
     if (!macroSourceOpen) {
       macroSourceOpen = true;
       OpenMacroSource();

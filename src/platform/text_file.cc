@@ -140,6 +140,31 @@ void TextReadLine(TextFile& f, StrRef out) {
   }
 }
 
+StrView TextReadLineView(TextFile& f, StrRef scratch) {
+  f.midLine = false;
+  if (Usable(f, false) && Peek(f) >= 0) {
+    static const char kLineStops[3] = {kCr, kCtrlZ, kLf};
+    const char* start = f.buf + f.pos;
+    const char* end = f.buf + f.fill;
+    const char* stop = FindAnyOf(start, end, kLineStops, LoneLineFeedEndsLine() ? 3 : 2);
+    // The line end must lie in the buffer, with the byte after a CR, so that
+    // no refill moves the line away.
+    bool inBuffer = stop < end && (*stop != kCr || stop + 1 < end) && stop - start <= scratch.cap;
+    if (inBuffer) {
+      StrView line{start, static_cast<uint16_t>(stop - start)};
+      f.pos = static_cast<uint16_t>(stop - f.buf);
+      char c = *stop;
+      if (c != kCtrlZ) {  // Peek marks the end of the text at a Ctrl-Z
+        ++f.pos;
+        if (c == kCr && f.buf[f.pos] == kLf) ++f.pos;
+      }
+      return line;
+    }
+  }
+  TextReadLine(f, scratch);
+  return scratch.View();
+}
+
 void TextCopyRestOfLine(TextFile& f, TextFile* copy) {
   if (!f.midLine) return;
   f.midLine = false;
@@ -160,6 +185,11 @@ bool TextEof(TextFile& f) {
 
 void TextWrite(TextFile& f, StrView text) {
   if (!Usable(f, true)) return;
+  if (text.len <= kTextBufferSize - f.fill) {  // the common case: it fits
+    __builtin_memcpy(f.buf + f.fill, text.data, text.len);
+    f.fill = static_cast<uint16_t>(f.fill + text.len);
+    return;
+  }
   uint16_t i = 0;
   while (i < text.len) {
     if (f.fill == kTextBufferSize) {
@@ -177,6 +207,18 @@ void TextWrite(TextFile& f, StrView text) {
 void TextWriteChar(TextFile& f, char c) { TextWrite(f, StrView{&c, 1}); }
 
 void TextLineEnd(TextFile& f) { TextWrite(f, StrView{"\r\n", 2}); }
+
+void TextWriteLine(TextFile& f, StrView text) {
+  if (Usable(f, true) && text.len + 2 <= kTextBufferSize - f.fill) {
+    __builtin_memcpy(f.buf + f.fill, text.data, text.len);
+    f.buf[f.fill + text.len] = kCr;
+    f.buf[f.fill + text.len + 1] = kLf;
+    f.fill = static_cast<uint16_t>(f.fill + text.len + 2);
+    return;
+  }
+  TextWrite(f, text);
+  TextLineEnd(f);
+}
 
 bool TextClose(TextFile& f) {
   if (!f.open) return !f.lostOutput;

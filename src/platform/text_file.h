@@ -11,7 +11,7 @@
 
 // Small on DOS, where memory is scarce; large elsewhere, to save system calls.
 #ifndef ZODADUDI_TEXT_BUFFER_SIZE
-#define ZODADUDI_TEXT_BUFFER_SIZE 16384
+#define ZODADUDI_TEXT_BUFFER_SIZE 32752  // reads give a 16-bit signed count
 #endif
 const uint16_t kTextBufferSize = ZODADUDI_TEXT_BUFFER_SIZE;
 
@@ -34,6 +34,10 @@ void TextCreateTemp(TextFile& f, StrView name);
 // Reads one line into out, up to its capacity. When the line goes on past
 // it, f.midLine is set and TextCopyRestOfLine takes the rest.
 void TextReadLine(TextFile& f, StrRef out);
+// The same line as a view, without a copy where it can: into the buffer when
+// the line lies in it whole, else read into scratch. Valid until the next
+// operation on f.
+StrView TextReadLineView(TextFile& f, StrRef scratch);
 // The rest of a line that did not fit its string, to its end: written to
 // copy, or skipped when copy is null.
 void TextCopyRestOfLine(TextFile& f, TextFile* copy);
@@ -41,6 +45,8 @@ bool TextEof(TextFile& f);
 void TextWrite(TextFile& f, StrView text);
 void TextWriteChar(TextFile& f, char c);
 void TextLineEnd(TextFile& f);
+// text and a line end.
+void TextWriteLine(TextFile& f, StrView text);
 // Closes the file; false when buffered output could not be written out.
 bool TextClose(TextFile& f);
 bool FileDelete(StrView name);

@@ -66,3 +66,29 @@ TEST(ShortString, FindAnyOfAtEveryPlace) {
     }
   }
 }
+
+// The case-free search against a plain model, over texts of few letters so
+// that near misses are common; needles with and without a byte no case
+// changes.
+TEST(ShortString, FindUpperCasedAgainstAModel) {
+  const char* needles[] = {"FOO.PAS", "FOO", "F", ".", "O.P", "AF9", "PAS", "9"};
+  const char letters[] = "fFoO.PpaAsS9 ";
+  uint32_t seed = 12345;
+  for (int round = 0; round < 3000; ++round) {
+    std::string hay;
+    seed = seed * 1103515245u + 12345u;
+    size_t n = (seed >> 16) % 40;
+    for (size_t i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      hay += letters[(seed >> 16) % (sizeof letters - 1)];
+    }
+    std::string upper = hay;
+    for (char& c : upper) c = UpCase(c);
+    for (const char* needle : needles) {
+      size_t want = upper.find(needle);
+      uint16_t got = StrFindUpperCased(StrView{hay.data(), static_cast<uint16_t>(hay.size())}, Sv(needle));
+      EXPECT_EQ(got, want == std::string::npos ? kNotFound : static_cast<uint16_t>(want))
+          << hay << " / " << needle;
+    }
+  }
+}
