@@ -45,6 +45,10 @@ const bool kHostNames = false;
 const uint16_t kCounter = 10;
 const uint16_t kLineDigits = 9;
 const uint16_t kColumnDigits = 5;
+// Room for joining a folder and a name (a path being expanded, TMP in front
+// of a name); on DOS every such text fits one length byte.
+const uint16_t kJoinedPath = kCutIsError ? kFileName + kParam + 2 : 255;
+
 // The parameter in hand while the switches are read, and a switch's value.
 const uint16_t kCurrentParam = kCutIsError ? kParam : 127;
 const uint16_t kSwitchValue = kCutIsError ? kParam : 79;

@@ -92,6 +92,30 @@ const Word kHighs = kOnes * 0x80;
 
 inline Word HasZeroByte(Word v) { return (v - kOnes) & ~v & kHighs; }
 
+// A machine word at a time, testing K bytes of the set: up to the word that
+// holds a hit (the hit itself where the byte order allows), or the last
+// whole word.
+template <int K>
+const char* WordScan(const char* p, const char* stop, Word wa, Word wb, Word wc) {
+  while (stop - p >= static_cast<long>(sizeof(Word))) {
+    Word w;
+    __builtin_memcpy(&w, p, sizeof w);
+    Word hit = HasZeroByte(w ^ wa);
+    if (K > 1) hit |= HasZeroByte(w ^ wb);
+    if (K > 2) hit |= HasZeroByte(w ^ wc);
+    if (hit != 0) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      // The lowest flagged byte is exact.
+      return p + __builtin_ctzl(hit) / 8;
+#else
+      break;
+#endif
+    }
+    p += sizeof(Word);
+  }
+  return p;
+}
+
 const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t setLen) {
   // Unused places repeat the first byte, so that every word takes three tests.
   char a = set[0], b = setLen > 1 ? set[1] : a, c = setLen > 2 ? set[2] : a;
@@ -125,19 +149,10 @@ const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t 
     return bits != 0 ? last + __builtin_ctz(bits) : stop;
   }
 #endif
-  while (stop - p >= static_cast<long>(sizeof(Word))) {
-    Word w;
-    __builtin_memcpy(&w, p, sizeof w);
-    Word hit = HasZeroByte(w ^ wa) | HasZeroByte(w ^ wb) | HasZeroByte(w ^ wc);
-    if (hit != 0) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      // The lowest flagged byte is exact.
-      return p + __builtin_ctzl(hit) / 8;
-#else
-      break;
-#endif
-    }
-    p += sizeof(Word);
+  switch (setLen) {
+    case 1: p = WordScan<1>(p, stop, wa, wb, wc); break;
+    case 2: p = WordScan<2>(p, stop, wa, wb, wc); break;
+    default: p = WordScan<3>(p, stop, wa, wb, wc); break;
   }
   while (p < stop && *p != a && *p != b && *p != c) ++p;
   return p;

@@ -7,7 +7,7 @@ namespace {
 bool IsSeparatorOrColon(char c) { return c == ':' || IsDirSeparator(c); }
 
 // Room for a base folder and a name of the target's sizes.
-typedef ShortString<cap::kFileName + cap::kParam + 2> PathText;
+typedef ShortString<cap::kJoinedPath> PathText;
 
 void AddComponents(PathText& acc, uint16_t rootLen, StrView s, char sep) {
   uint16_t i = 0;

@@ -14,7 +14,7 @@ bool HasPathPart(StrView name) {
 
 bool PrefixTempDir(StrRef name, StrView tempDir) {
   if (HasPathPart(name.View())) return true;
-  ZODADUDI_SCRATCH ShortString<cap::kFileName + cap::kEnvValue + 1> joined;
+  ZODADUDI_SCRATCH ShortString<cap::kJoinedPath> joined;
   joined.Assign(tempDir);
   joined.Append(name.View());
   return StrAssign(name, joined.View());
@@ -32,7 +32,7 @@ bool SetUpName(ShortString<cap::kFileName>& name, const ShortString<79>& install
 }  // namespace
 
 void SetUpWorkFiles() {
-  ZODADUDI_SCRATCH ShortString<cap::kEnvValue + 1> tempDir;
+  ZODADUDI_SCRATCH ShortString<cap::kJoinedPath> tempDir;
   bool whole = GetEnvVar("TMP", tempDir.Ref());
   if (!cap::kCutIsError) tempDir.Assign(SubView(tempDir.View(), 0, 79));
   if (!tempDir.Empty()) {
