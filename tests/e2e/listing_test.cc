@@ -166,7 +166,7 @@ TEST_F(Listing, CopyThatCannotBeCreated) {
   WriteFile(dir / "ERRORS.MAC", "old macros");
   Result r = Compile({"/P-", "FOO.PAS"}, "FOO.PAS(5) Error\n");
   EXPECT_EQ(r.exitCode, 129);
-  EXPECT_EQ(r.out, Shown() + "ZODADUDI Error:  Cannot create .\\ERRORS.$$$: create failed\n\a");
+  EXPECT_EQ(r.out, Shown() + "ZODADUDI Error:  Cannot create .\\ERRORS.$$$: not a regular file\n\a");
   EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
   EXPECT_EQ(Listed(), "FOO.PAS(5) Error\n");
 }
