@@ -3,7 +3,13 @@
 // children (the shell, the compiler, QMAC) are not traced.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <random>
 
 #include <iostream>
 #include <map>
@@ -167,4 +173,115 @@ TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
   RecordProperty("runs", runs);
   std::cout << "fault table: " << runs << " runs:" << table.str() << "\n";
   EXPECT_GT(runs, 0);
+}
+
+namespace {
+
+// Starts a program in its own process group with stdout and stderr to
+// /dev/null; gives its pid.
+pid_t Start(const std::string& cwd, const std::vector<std::string>& args,
+            const std::vector<std::string>& env) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (chdir(cwd.c_str()) != 0) _exit(120);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    setpgid(0, 0);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(121);
+  }
+  setpgid(pid, pid);
+  return pid;
+}
+
+int ExitCodeOf(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Env(const TempDir& dir) {
+  return {"PATH=" + dir.Bin() + ":/usr/bin:/bin", "COMSPEC=/bin/sh"};
+}
+
+}  // namespace
+
+// SIGKILL at 200 points spread over a run on a 100,000-line listing, the same
+// points on every run: once the compiler has written the listing, it is
+// there, and it is the compiler's output or the whole annotated copy.
+TEST_F(Faults, KilledAtAnyPointTheListingIsWhole) {
+  WriteScript(dir.Bin() + "/tpc", "cat listing.in\n: > compiled\n");
+  std::string listing;
+  for (int i = 1; i <= 100000; ++i)
+    listing += i % 9973 == 0 ? "FOO.PAS(" + std::to_string(i) + ") Error: e\n"
+                             : "line " + std::to_string(i) + "\n";
+  WriteFile(dir / "listing.in", listing);
+  std::vector<std::string> args{ProgramPath(), "/P-", "FOO.PAS"};
+  auto clean = [&] {
+    for (const char* f : {"ERRORS.LST", "ERRORS.$$$", "$TEV$.TMP", "compiled"}) unlink((dir / f).c_str());
+  };
+  clean();
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(ExitCodeOf(Start(dir.path(), args, Env(dir))), 1);
+  long runMicros = std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now() - start).count();
+  std::string copy = ReadFile(dir / "ERRORS.LST");
+  ASSERT_NE(copy, listing);
+  std::mt19937 rng(20240612);
+  std::uniform_int_distribution<long> delay(0, runMicros + runMicros / 5);
+  int afterCompile = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    clean();
+    long d = delay(rng);
+    pid_t pid = Start(dir.path(), args, Env(dir));
+    usleep(static_cast<useconds_t>(d));
+    kill(-pid, SIGKILL);
+    ExitCodeOf(pid);
+    if (!Exists(dir / "compiled")) continue;
+    ++afterCompile;
+    ASSERT_TRUE(Exists(dir / "ERRORS.LST")) << "trial " << trial << " at " << d << " us";
+    std::string now = ReadFile(dir / "ERRORS.LST");
+    EXPECT_TRUE(now == listing || now == copy) << "trial " << trial << " at " << d << " us";
+  }
+  std::cout << "kill test: run " << runMicros << " us, " << afterCompile
+            << " of 200 kills after the compiler\n";
+  EXPECT_GT(afterCompile, 0);
+}
+
+// SIGTERM and SIGINT while the pass has the copy and the macro source open
+// (a read of the listing held up 3 s by strace): both go, exit 255.
+TEST_F(Faults, SignalDuringThePassRemovesTheTemporaryFiles) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    for (const char* f : {"ERRORS.LST", "ERRORS.$$$", "$TEV$.TMP"}) unlink((dir / f).c_str());
+    std::string listing = BigListing(true);
+    WriteFile(dir / "listing.in", listing);
+    std::vector<std::string> args{kStrace, "-o", "/dev/null", "-e", "trace=read", "-P",
+                                  dir / "ERRORS.LST", "-e", "inject=read:delay_enter=3000000:when=2",
+                                  ProgramPath(), "/P-", "/O" + Backslashed(dir / "ERRORS.LST"),
+                                  "FOO.PAS"};
+    std::vector<std::string> env = Env(dir);
+    env.push_back("TMP=" + dir.path() + "/");
+    pid_t tracer = Start(dir.path(), args, env);
+    // The program is strace's only child.
+    std::string children = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
+    pid_t program = 0;
+    for (int i = 0; i < 2000 && (program == 0 || !Exists(dir / "$TEV$.TMP")); ++i) {
+      program = static_cast<pid_t>(atol(ReadFile(children).c_str()));
+      usleep(5000);
+    }
+    ASSERT_TRUE(Exists(dir / "ERRORS.$$$")) << sig;
+    ASSERT_TRUE(Exists(dir / "$TEV$.TMP")) << sig;
+    kill(program, sig);
+    EXPECT_EQ(ExitCodeOf(tracer), 255) << sig;
+    EXPECT_FALSE(Exists(dir / "ERRORS.$$$")) << sig;
+    EXPECT_FALSE(Exists(dir / "$TEV$.TMP")) << sig;
+    EXPECT_EQ(ReadFile(dir / "ERRORS.LST"), listing) << sig;
+  }
 }
