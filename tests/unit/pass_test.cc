@@ -214,3 +214,18 @@ TEST_F(Pass, NoStaleListingIsRead) {
             std::string::npos);
   EXPECT_EQ(sim::M().executions.size(), 1u);
 }
+
+// /1 to /9 select the row of that special extension, /9 too; the FILE's own
+// extension does not count.
+TEST_F(Pass, SpecialSwitchesSelectTheirRows) {
+  for (char digit : {'1', '5', '9'}) {
+    SetUp();
+    Row(10).extension.Assign((std::string("/") + digit).c_str());
+    Row(10).commandLine.Assign((std::string("row") + digit + " $F").c_str());
+    std::string tail = std::string("/Q- /") + digit + " FOO.PAS";
+    EXPECT_EQ(RunWith(tail.c_str()), 0) << digit;
+    ASSERT_EQ(sim::M().executions.size(), 1u) << digit;
+    std::string expected = std::string("/Crow") + digit + " C:\\SRC\\FOO.PAS";
+    EXPECT_EQ(sim::M().executions[0].tail.substr(0, expected.size()), expected) << digit;
+  }
+}
