@@ -74,14 +74,12 @@ bool KeepCopy() {
   StrView listing = g_run.errorListingName.View();
   // A copy that did not reach the disk whole never replaces the listing.
   if (!TextClose(g_copy)) {
-    FileDelete(copy);
-    ReportFileError(Sv("write"), copy, Sv("write error or disk full"));
+    ReportTextFileFailure(g_copy, copy);
     return false;
   }
   if (RenameReplaces() || KindOfEntry(listing) == EntryKind::None) {
     if (FileRename(copy, listing)) return true;
-    FileDelete(copy);
-    ReportFileError(Sv("replace"), listing, Sv("rename failed"));
+    ReportFileError(Sv("replace"), listing, FileError());
     return false;
   }
   // Where a rename cannot replace: the listing to a backup, the copy to the
@@ -92,25 +90,35 @@ bool KeepCopy() {
   backup.AppendChar('B');  // NAME.$$B beside NAME.$$$
   FileDelete(backup.View());  // a leftover of ours
   if (!FileRename(listing, backup.View())) {
-    FileDelete(copy);
-    ReportFileError(Sv("replace"), listing, Sv("rename failed"));
+    ReportFileError(Sv("replace"), listing, FileError());
     return false;
   }
   if (!FileRename(copy, listing)) {
-    FileRename(backup.View(), listing);
-    FileDelete(copy);
-    ReportFileError(Sv("replace"), listing, Sv("rename failed"));
+    uint16_t code = FileError();
+    if (FileRename(backup.View(), listing)) {
+      ReportFileError(Sv("replace"), listing, code);
+    } else {
+      // The compiler's listing stays under the backup's name.
+      ReportFileError(Sv("replace"), backup.View(), FileError());
+    }
     return false;
   }
   if (FileDelete(backup.View())) return true;
-  ReportFileError(Sv("delete"), backup.View(), Sv("delete failed"));
+  ReportFileError(Sv("delete"), backup.View(), FileError());
   return false;
 }
 
-bool CopyFailed() { return CopyOn() && (g_copy.lostOutput || !g_copy.open); }
+bool ReportCopyFailure() {
+  return CopyOn() && ReportTextFileFailure(g_copy, g_run.copyFileName.View());
+}
 
-void DiscardCopy() {
+void DeleteTempFile(StrView name) {
+  const uint16_t kFileNotFound = 2;
+  if (!FileDelete(name) && FileError() != kFileNotFound) ReportFileError(Sv("delete"), name, FileError());
+}
+
+void DiscardCopy(bool reportClose) {
   if (!CopyOn()) return;
-  TextClose(g_copy);
-  FileDelete(g_run.copyFileName.View());
+  if (!TextClose(g_copy) && reportClose) ReportCopyFailure();
+  DeleteTempFile(g_run.copyFileName.View());
 }

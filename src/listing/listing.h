@@ -43,9 +43,14 @@ bool KeepCopy();
 // Before the command runs: an old listing is removed, one that is no regular
 // file refused. False when refused or not removed (reported).
 bool ClearOldListing();
-void DiscardCopy();
-// True when the copy could not be created or written.
-bool CopyFailed();
+// Closes and deletes the copy; with reportClose a failed close is reported.
+// A failed delete always is.
+void DiscardCopy(bool reportClose);
+// Reports the copy's first failure; false when it has none.
+bool ReportCopyFailure();
+// Deletes one of the run's own temporary files; a failure other than its
+// absence is reported, naming the file left behind.
+void DeleteTempFile(StrView name);
 
 void WriteMacroLines(const MacroTemplate& tmpl);
 void BuildErrorMacros(int16_t row);

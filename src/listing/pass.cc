@@ -61,10 +61,10 @@ void OpenMacroSource() {
 // No stale macro file: whenever no new one is made, the old one is emptied.
 void EmptyMacroFile() {
   TextFile empty;
+  IoStatus();
   TextCreate(empty, g_run.macroFileName.View());
-  bool done = IoStatus() == 0;
-  done = TextClose(empty) && done;
-  if (!done) ReportFileError(Sv("create"), g_run.macroFileName.View(), Sv("create failed"));
+  IoStatus();
+  if (!TextClose(empty)) ReportTextFileFailure(empty, g_run.macroFileName.View());
 }
 
 // The pass failed (reported): the listing stays as the compiler left it, no
@@ -72,17 +72,17 @@ void EmptyMacroFile() {
 void FinishAfterFailure() {
   TextClose(g_macroSource);
   TextClose(g_listing);
-  DiscardCopy();
-  FileDelete(g_run.tempFileName.View());
-  IoStatus();
+  DiscardCopy(false);
+  DeleteTempFile(g_run.tempFileName.View());
   EmptyMacroFile();
 }
 
 void FinishWithMacros() {
   bool sourceWhole = TextClose(g_macroSource);
-  TextClose(g_listing);
-  if (!sourceWhole) {
-    ReportFileError(Sv("write"), g_run.tempFileName.View(), Sv("write error or disk full"));
+  bool listingClosed = TextClose(g_listing);
+  if (!sourceWhole || !listingClosed) {
+    if (!ReportTextFileFailure(g_macroSource, g_run.tempFileName.View()))
+      ReportTextFileFailure(g_listing, g_run.errorListingName.View());
     FinishAfterFailure();
     return;
   }
@@ -94,7 +94,7 @@ void FinishWithMacros() {
   ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command);
   RunCommandLine(g_run.commandLine.View());
   if (!FileDelete(g_run.tempFileName.View()) && NoErrorYet())
-    ReportFileError(Sv("delete"), g_run.tempFileName.View(), Sv("delete failed"));
+    ReportFileError(Sv("delete"), g_run.tempFileName.View(), FileError());
   if (!NoErrorYet()) return;
   ConsoleLineEnd();
   Report(MessageKind::Plain, Sv("Macro file created for QEdit"));
@@ -102,23 +102,22 @@ void FinishWithMacros() {
 }
 
 void FinishWithoutErrors() {
-  TextClose(g_listing);
-  DiscardCopy();
-  IoStatus();
+  if (!TextClose(g_listing)) {
+    ReportTextFileFailure(g_listing, g_run.errorListingName.View());
+    FinishAfterFailure();
+    return;
+  }
+  DiscardCopy(true);
   EmptyMacroFile();
   if (NoErrorYet()) g_run.exitCode = 0;
 }
 
 // Names the file whose failure stopped the pass.
-void ReportPassFailure(bool macroSourceOpen) {
-  if (CopyFailed())
-    ReportFileError(Sv("write"), g_run.copyFileName.View(), Sv("write error or disk full"));
-  else if (macroSourceOpen && g_macroSource.lostOutput)
-    ReportFileError(Sv("write"), g_run.tempFileName.View(), Sv("write error or disk full"));
-  else if (macroSourceOpen && !g_macroSource.open)
-    ReportFileError(Sv("create"), g_run.tempFileName.View(), Sv("create failed"));
-  else
-    ReportFileError(Sv("read"), g_run.errorListingName.View(), Sv("read error"));
+void ReportPassFailure(uint16_t status) {
+  if (ReportCopyFailure()) return;
+  if (ReportTextFileFailure(g_macroSource, g_run.tempFileName.View())) return;
+  if (ReportTextFileFailure(g_listing, g_run.errorListingName.View())) return;
+  ReportFileError(Sv("read"), g_run.errorListingName.View(), status);
 }
 
 }  // namespace
@@ -137,19 +136,21 @@ void WriteMacroLines(const MacroTemplate& tmpl) {
 
 void BuildErrorMacros(int16_t row) {
   SetUpMatchStrings(Row(row));
+  g_macroSource.failedOp = FileOp::None;
   TextOpenRead(g_listing, g_run.errorListingName.View());
-  bool mayRead = IoStatus() == 0;
-  // A listing the command did not write means no errors; one that is there
-  // but cannot be read is a failure.
-  if (!mayRead && KindOfEntry(g_run.errorListingName.View()) != EntryKind::None) {
-    ReportFileError(Sv("read"), g_run.errorListingName.View(), Sv("open failed"));
+  if (IoStatus() != 0) {
+    // A listing the command did not write means no errors; one that is
+    // there but cannot be read is a failure.
+    if (KindOfEntry(g_run.errorListingName.View()) != EntryKind::None)
+      ReportTextFileFailure(g_listing, g_run.errorListingName.View());
     EmptyMacroFile();
+    if (NoErrorYet()) g_run.exitCode = 0;
     return;
   }
   OpenCopy();
-  if (mayRead && IoStatus() != 0) {
+  if (IoStatus() != 0) {
     TextClose(g_listing);
-    ReportFileError(Sv("create"), g_run.copyFileName.View(), Sv("create failed"));
+    ReportCopyFailure();
     EmptyMacroFile();
     return;
   }
@@ -158,21 +159,19 @@ void BuildErrorMacros(int16_t row) {
   int32_t errorCount = 0;
   int32_t listingRow = 0;
   bool macroSourceOpen = false;
-  bool stoppedByFailure = false;
+  uint16_t failure = 0;
   int32_t maxErrors = MaxErrors();
   bool copyOn = FlagOn(g_config.w);
 
   // One line buffer for the whole pass: no copy per line.
   ZODADUDI_SCRATCH ShortString<cap::kListingLine> lineBuffer;
   LineMatch match;
-  while (mayRead && !TextEof(g_listing) && (copyOn || errorCount < maxErrors)) {
+  while (!TextEof(g_listing) && (copyOn || errorCount < maxErrors)) {
     // A view into the listing's buffer where it can be: no copy per line.
     StrView line = TextReadLineView(g_listing, lineBuffer.Ref());
     ++listingRow;
-    if (IoStatus() != 0) {
-      stoppedByFailure = true;
-      break;
-    }
+    failure = IoStatus();
+    if (failure != 0) break;
     if (!MatchLine(line, match)) {
       CopyLineVerbatim(line, g_listing);
       TextCopyRestOfLine(g_listing, nullptr);
@@ -191,8 +190,9 @@ void BuildErrorMacros(int16_t row) {
     WriteMacroLines(g_config.jumpToError);
   }
 
-  if (stoppedByFailure) {
-    ReportPassFailure(macroSourceOpen);
+  if (failure == 0) failure = IoStatus();  // the end came from a failure
+  if (failure != 0) {
+    ReportPassFailure(failure);
     FinishAfterFailure();
   } else if (macroSourceOpen) {
     FinishWithMacros();
@@ -208,11 +208,11 @@ bool ClearOldListing() {
       return true;
     case EntryKind::RegularFile:
       if (FileDelete(name)) return true;
-      ReportFileError(Sv("delete"), name, Sv("access denied"));
+      ReportFileError(Sv("delete"), name, FileError());
       return false;
     case EntryKind::Other:
       break;
   }
-  ReportFileError(Sv("read"), name, Sv("not a regular file"));
+  ReportFileError(Sv("read"), name, kErrNotRegularFile);
   return false;
 }

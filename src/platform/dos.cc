@@ -219,26 +219,67 @@ void ExitProcess(uint8_t code) {
   dos::Exit(code);
 }
 
-int16_t RawOpenRead(StrView name) { return dos::Open(Asciiz(name, g_nameA), 0); }
-int16_t RawCreate(StrView name) { return dos::Create(Asciiz(name, g_nameA)); }
+namespace {
+
+uint16_t g_lastError = 0;
+
+// Int 21h with the error code in AX kept when DOS sets the carry flag.
+bool Call(Regs& r) {
+  if (Int21(r)) return true;
+  g_lastError = r.ax;
+  return false;
+}
+
+// Open (3Dh) or create (3Ch): the handle, or -1.
+int16_t OpenCall(uint16_t ax, StrView name) {
+  Regs r;
+  r.ax = ax;
+  r.dx = Near(Asciiz(name, g_nameA));
+  return Call(r) ? static_cast<int16_t>(r.ax) : -1;
+}
+
+// Read (3Fh) or write (40h): the bytes moved, or -1.
+int16_t TransferCall(uint16_t ax, int16_t handle, const char* buf, uint16_t count) {
+  Regs r;
+  r.ax = ax;
+  r.bx = static_cast<uint16_t>(handle);
+  r.cx = count;
+  r.dx = Near(buf);
+  return Call(r) ? static_cast<int16_t>(r.ax) : -1;
+}
+
+}  // namespace
+
+uint16_t RawLastError() { return g_lastError; }
+
+int16_t RawOpenRead(StrView name) { return OpenCall(0x3D00, name); }
+int16_t RawCreate(StrView name) { return OpenCall(0x3C00, name); }
 int16_t RawCreateTemp(StrView name) { return RawCreate(name); }
 bool RenameReplaces() { return false; }
 
 int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
-  return dos::Read(static_cast<uint16_t>(handle), buf, count);
+  return TransferCall(0x3F00, handle, buf, count);
 }
 
 bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
-  return dos::Write(static_cast<uint16_t>(handle), buf, count) == static_cast<int16_t>(count);
+  int16_t n = TransferCall(0x4000, handle, buf, count);
+  if (n == static_cast<int16_t>(count)) return true;
+  if (n >= 0) g_lastError = 39;  // a short write: the disk is full
+  return false;
 }
 
-void RawClose(int16_t handle) { dos::Close(static_cast<uint16_t>(handle)); }
+bool RawClose(int16_t handle) {
+  Regs r;
+  r.ax = 0x3E00;
+  r.bx = static_cast<uint16_t>(handle);
+  return Call(r);
+}
 
 bool RawDelete(StrView name) {
   Regs r;
   r.ax = 0x4100;
   r.dx = Near(Asciiz(name, g_nameA));
-  return Int21(r);
+  return Call(r);
 }
 
 bool RawRename(StrView from, StrView to) {
@@ -246,7 +287,7 @@ bool RawRename(StrView from, StrView to) {
   r.ax = 0x5600;
   r.dx = Near(Asciiz(from, g_nameA));
   r.di = Near(Asciiz(to, g_nameB));  // ES is our segment
-  return Int21(r);
+  return Call(r);
 }
 
 EntryKind KindOfEntry(StrView name) {

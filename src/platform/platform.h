@@ -71,10 +71,14 @@ bool RenameReplaces();
 int16_t RawRead(int16_t handle, char* buf, uint16_t count);
 // True when every byte was written.
 bool RawWrite(int16_t handle, const char* buf, uint16_t count);
-void RawClose(int16_t handle);
 // True when done.
+bool RawClose(int16_t handle);
 bool RawDelete(StrView name);
 bool RawRename(StrView from, StrView to);
+// The DOS error code of the last failing Raw* call; codes from
+// kErrNotRegularFile up are this program's own.
+uint16_t RawLastError();
+const uint16_t kErrNotRegularFile = 256;  // a link, folder, device or FIFO in the way
 
 enum class EntryKind : uint8_t { None, RegularFile, Other };
 // What the name stands for: nothing, a regular file, or anything else (a

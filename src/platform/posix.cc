@@ -124,7 +124,7 @@ bool AssignHost(StrRef out, const char* text, size_t n) {
   return StrAssign(out, StrView{text, static_cast<uint16_t>(n)});
 }
 
-uint16_t DosErrorOf(int err) {
+uint16_t DosErrorOf(int err, bool reading = false) {
   switch (err) {
     case ENOMEM:
     case EAGAIN:
@@ -133,14 +133,41 @@ uint16_t DosErrorOf(int err) {
       return 2;
     case ENOTDIR:
       return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
     case EACCES:
     case EPERM:
       return 5;
+    case EBADF:
+      return 6;
     case ENOEXEC:
       return 11;
+    case EXDEV:
+      return 17;
+    case EROFS:
+      return 19;
+    case EIO:
+      return reading ? 30 : 29;
+    case ENOSPC:
+    case EDQUOT:
+      return 39;
+    case EEXIST:
+      return 80;
+    case ELOOP:
+    case EISDIR:
+      return kErrNotRegularFile;
     default:
       return 31;
   }
+}
+
+uint16_t g_lastError = 0;
+
+// Notes errno of a failed call as a DOS code; gives false for the caller.
+bool Failed(bool reading = false) {
+  g_lastError = DosErrorOf(errno, reading);
+  return false;
 }
 
 }  // namespace
@@ -291,14 +318,30 @@ void ExitProcess(uint8_t code) {
   exit(code);
 }
 
+namespace {
+
+// A descriptor as a handle; -1 (the error noted) on failure or past the range.
+int16_t Handle(int fd, bool reading) {
+  if (fd < 0) return Failed(reading), -1;
+  if (fd > 32767) {
+    close(fd);
+    g_lastError = 4;
+    return -1;
+  }
+  return static_cast<int16_t>(fd);
+}
+
+}  // namespace
+
+uint16_t RawLastError() { return g_lastError; }
+
 int16_t RawOpenRead(StrView name) {
-  int fd = open(HostName(name).c_str(), O_RDONLY | O_CLOEXEC);
-  return fd < 0 || fd > 32767 ? -1 : static_cast<int16_t>(fd);
+  return Handle(open(HostName(name).c_str(), O_RDONLY | O_CLOEXEC), true);
 }
 
 int16_t RawCreate(StrView name) {
-  int fd = open(HostName(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  return fd < 0 || fd > 32767 ? -1 : static_cast<int16_t>(fd);
+  return Handle(open(HostName(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666),
+                false);
 }
 
 int16_t RawCreateTemp(StrView name) {
@@ -306,13 +349,16 @@ int16_t RawCreateTemp(StrView name) {
   struct stat st;
   if (lstat(host.c_str(), &st) == 0) {
     // A leftover regular file of our own goes; a link, a folder or another
-    // user's file stays, and the create below fails on it.
-    if (S_ISREG(st.st_mode) && st.st_uid == getuid()) unlink(host.c_str());
+    // user's file stays and is refused.
+    if (!S_ISREG(st.st_mode)) {
+      g_lastError = kErrNotRegularFile;
+      return -1;
+    }
+    if (st.st_uid == getuid() && unlink(host.c_str()) != 0) return Failed(), -1;
   }
-  int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0 || fd > 32767) return -1;
-  RememberTemp(host);
-  return static_cast<int16_t>(fd);
+  int16_t h = Handle(open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666), false);
+  if (h >= 0) RememberTemp(host);
+  return h;
 }
 
 bool RenameReplaces() { return true; }
@@ -322,7 +368,8 @@ int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
   for (;;) {
     ssize_t n = read(handle, buf, count);
     if (n < 0 && errno == EINTR) continue;
-    return n < 0 ? -1 : static_cast<int16_t>(n);
+    if (n < 0) return Failed(true), -1;
+    return static_cast<int16_t>(n);
   }
 }
 
@@ -331,24 +378,31 @@ bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
   while (done < count) {
     ssize_t n = write(handle, buf + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return Failed();
+    if (n == 0) {
+      g_lastError = 39;
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
   return true;
 }
 
-void RawClose(int16_t handle) { close(handle); }
+// A close interrupted by a signal has still released the descriptor on Linux.
+bool RawClose(int16_t handle) { return close(handle) == 0 || errno == EINTR || Failed(); }
+
 bool RawDelete(StrView name) {
   std::string host = HostName(name);
-  bool done = unlink(host.c_str()) == 0;
-  if (done) ForgetTemp(host);
-  return done;
+  if (unlink(host.c_str()) != 0) return Failed();
+  ForgetTemp(host);
+  return true;
 }
+
 bool RawRename(StrView from, StrView to) {
   std::string host = HostName(from);
-  bool done = rename(host.c_str(), HostName(to).c_str()) == 0;
-  if (done) ForgetTemp(host);
-  return done;
+  if (rename(host.c_str(), HostName(to).c_str()) != 0) return Failed();
+  ForgetTemp(host);
+  return true;
 }
 
 EntryKind KindOfEntry(StrView name) {

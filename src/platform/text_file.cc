@@ -8,10 +8,7 @@ const char kCtrlZ = 0x1A;
 const char kCr = 0x0D;
 const char kLf = 0x0A;
 
-// DOS error codes kept in the latch.
-const uint16_t kErrFileNotFound = 2;
-const uint16_t kErrWriteFault = 29;
-const uint16_t kErrReadFault = 30;
+// The latch's code for an operation on a file that is not open.
 const uint16_t kErrNotOpen = 103;
 
 uint16_t g_ioStatus = 0;
@@ -20,13 +17,25 @@ void Latch(uint16_t code) {
   if (g_ioStatus == 0) g_ioStatus = code;
 }
 
+// A raw call on f failed: the file keeps its first failure, the latch the
+// run's first.
+void NoteFailure(TextFile& f, FileOp op) {
+  uint16_t code = RawLastError();
+  if (code == 0) code = 31;
+  if (f.failedOp == FileOp::None) {
+    f.failedOp = op;
+    f.failedCode = code;
+  }
+  Latch(code);
+}
+
 // Makes a byte available in the buffer; false at the end or on a failure.
 bool Fill(TextFile& f) {
   if (f.pos < f.fill) return true;
   if (f.textEnded) return false;
   int16_t n = RawRead(f.handle, f.buf, kTextBufferSize);
   if (n < 0) {
-    Latch(kErrReadFault);
+    NoteFailure(f, FileOp::Read);
     return false;
   }
   f.pos = 0;
@@ -54,7 +63,7 @@ void FlushOut(TextFile& f) {
   if (f.fill == 0) return;
   if (!RawWrite(f.handle, f.buf, f.fill)) {
     f.lostOutput = true;
-    Latch(kErrWriteFault);
+    NoteFailure(f, FileOp::Write);
   }
   f.fill = 0;
 }
@@ -74,11 +83,13 @@ void Open(TextFile& f, StrView name, bool writing, bool temp = false) {
   f.writing = writing;
   f.textEnded = false;
   f.lostOutput = false;
+  f.failedOp = FileOp::None;
+  f.failedCode = 0;
   f.pos = 0;
   f.fill = 0;
   f.handle = !writing ? RawOpenRead(name) : temp ? RawCreateTemp(name) : RawCreate(name);
   f.open = f.handle >= 0;
-  if (!f.open) Latch(kErrFileNotFound);
+  if (!f.open) NoteFailure(f, writing ? FileOp::Create : FileOp::Read);
 }
 
 }  // namespace
@@ -221,18 +232,22 @@ void TextWriteLine(TextFile& f, StrView text) {
 }
 
 bool TextClose(TextFile& f) {
-  if (!f.open) return !f.lostOutput;
+  if (!f.open) return f.failedOp == FileOp::None;
   if (f.writing && !f.lostOutput && f.fill > 0) {
-    if (!RawWrite(f.handle, f.buf, f.fill)) f.lostOutput = true;
+    if (!RawWrite(f.handle, f.buf, f.fill)) {
+      f.lostOutput = true;
+      NoteFailure(f, FileOp::Write);
+    }
   }
   f.fill = 0;
-  RawClose(f.handle);
+  if (!RawClose(f.handle)) NoteFailure(f, FileOp::Close);
   f.open = false;
-  return !f.lostOutput;
+  return f.failedOp == FileOp::None;
 }
 
 bool FileDelete(StrView name) { return RawDelete(name); }
 bool FileRename(StrView from, StrView to) { return RawRename(from, to); }
+uint16_t FileError() { return RawLastError(); }
 
 uint16_t IoStatus() {
   uint16_t s = g_ioStatus;

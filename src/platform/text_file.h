@@ -15,6 +15,9 @@
 #endif
 const uint16_t kTextBufferSize = ZODADUDI_TEXT_BUFFER_SIZE;
 
+// The file operation that failed first on a text file.
+enum class FileOp : uint8_t { None, Read, Write, Create, Close };
+
 struct TextFile {
   bool open = false;  // all-zero when closed, so that files start in the bss
   int16_t handle = 0;
@@ -22,6 +25,8 @@ struct TextFile {
   bool textEnded = false;  // a Ctrl-Z or the physical end was met
   bool lostOutput = false; // some buffered output never reached the file
   bool midLine = false;    // the last line read went on past its string
+  FileOp failedOp = FileOp::None;
+  uint16_t failedCode = 0;  // its DOS error code
   uint16_t pos = 0;
   uint16_t fill = 0;
   char buf[kTextBufferSize] = {};
@@ -47,10 +52,13 @@ void TextWriteChar(TextFile& f, char c);
 void TextLineEnd(TextFile& f);
 // text and a line end.
 void TextWriteLine(TextFile& f, StrView text);
-// Closes the file; false when buffered output could not be written out.
+// Closes the file; false when buffered output could not be written out or
+// the close failed (f.failedOp tells).
 bool TextClose(TextFile& f);
 bool FileDelete(StrView name);
 bool FileRename(StrView from, StrView to);
+// The DOS error code of the last failed FileDelete or FileRename.
+uint16_t FileError();
 
 // The latched status: 0 when nothing failed since the last call. Clears it.
 uint16_t IoStatus();

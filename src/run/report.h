@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "base/short_string.h"
+#include "platform/text_file.h"
 
 enum class MessageKind : uint8_t { Plain, Error };
 
@@ -14,8 +15,12 @@ void Report(MessageKind kind, StrView text);
 void PauseForKey();
 bool KeyAvailable();
 
-// "Cannot <verb> <name>: <reason>" as an error.
-void ReportFileError(StrView verb, StrView name, StrView reason);
+// "Cannot <verb> <name>: <reason>" as an error, the reason a short text for
+// the DOS error code ("DOS error N" for one without).
+void ReportFileError(StrView verb, StrView name, uint16_t code);
+// Reports the first failure of a text file under its name; false when the
+// file has none.
+bool ReportTextFileFailure(const TextFile& f, StrView name);
 
 // Where the target treats a cut value as an error (POSIX), reports what when
 // whole is false and gives false; elsewhere gives true, the cut standing.

@@ -1,5 +1,6 @@
 // Compile runs with stand-in compilers that record their arguments.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "e2e/harness.h"
@@ -183,4 +184,28 @@ TEST(Compile, TmpDirectoryHoldsTheWorkFiles) {
   // A name holding a '/' is not moved.
   r = Invoke(Options{{"/Osub/E.LST", "/Q-", "FOO.PAS"}, dir.path(), {{"TMP", dir / "t"}}});
   EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >sub/E.LST\n\n");
+}
+
+// A backslash in an option value stays a backslash: only file names have
+// theirs turned into '/'. The shell gets the value quoted, as one word.
+TEST(Compile, BackslashInAnOptionValueIsKept) {
+  TempDir dir;
+  Recorder(dir, "grep");
+  Result r = Invoke(In(dir, {"/1", "/Q-", "FOO.PAS", "a\\b"}));
+  EXPECT_NE(r.out.find("grep -o+n+r+ 'a\\b' "), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(dir / "grep.args"), Lines({"-o+n+r+", "a\\b", dir.path() + "/FOO.PAS"}));
+}
+
+// The compiler starts with the default handling of SIGINT, SIGQUIT and
+// SIGPIPE, though the program ignores the first two while it runs.
+TEST(Compile, CompilerDoesNotInheritIgnoredSignals) {
+  TempDir dir;
+  WriteScript(dir.Bin() + "/tpc", "grep SigIgn /proc/$$/status > sigign\n");
+  Result r = Invoke(In(dir, {"FOO.PAS"}));
+  EXPECT_EQ(r.exitCode, 0);
+  std::string line = ReadFile(dir / "sigign");
+  ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+  unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+  for (int sig : {SIGINT, SIGQUIT, SIGPIPE})
+    EXPECT_EQ(mask & (1ull << (sig - 1)), 0u) << "signal " << sig << " ignored: " << line;
 }

@@ -166,7 +166,7 @@ TEST_F(Listing, CopyThatCannotBeCreated) {
   WriteFile(dir / "ERRORS.MAC", "old macros");
   Result r = Compile({"/P-", "FOO.PAS"}, "FOO.PAS(5) Error\n");
   EXPECT_EQ(r.exitCode, 129);
-  EXPECT_EQ(r.out, Shown() + "ZODADUDI Error:  Cannot create .\\ERRORS.$$$: create failed\n\a");
+  EXPECT_EQ(r.out, Shown() + "ZODADUDI Error:  Cannot create .\\ERRORS.$$$: not a regular file\n\a");
   EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
   EXPECT_EQ(Listed(), "FOO.PAS(5) Error\n");
 }
@@ -210,4 +210,20 @@ TEST_F(Listing, QmacLineGetsTheLastMacroErrorsValues) {
   EXPECT_EQ(r.exitCode, 1);
   // The tenth error is the last with a macro: source line 109, row 10.
   EXPECT_EQ(ReadFile(dir / "QMAC.args"), Lines({"./ERRORS.MAC", "$TEV$.TMP", "109", "0", "10"}));
+}
+
+// A closed standard output is an ignored output error: QMAC still runs and
+// no temporary file stays. The compiler waits until the reader has gone.
+TEST_F(Listing, ClosedStandardOutputIsIgnored) {
+  WriteScript(dir.Bin() + "/tpc", "until [ -e gone ]; do sleep 0.01; done\ncat listing.in\n");
+  WriteFile(dir / "listing.in", "FOO.PAS(5) Error\n");
+  Options o;
+  o.program = "/bin/bash";
+  o.cwd = dir.path();
+  o.env["Z"] = ProgramPath();
+  o.args = {"-c", "\"$Z\" FOO.PAS | { head -c 3; : > gone; }; echo \" rc=${PIPESTATUS[0]}\""};
+  Result r = Invoke(o);
+  EXPECT_EQ(r.out, "tpc rc=1\n");
+  EXPECT_EQ(ReadFile(dir / "QMAC.args"), Lines({"./ERRORS.MAC", "$TEV$.TMP", "B", "N"}));
+  ExpectTidy();
 }

@@ -99,3 +99,34 @@ TEST(Pause, AnEndedOrPipedStdinDoesNotWait) {
     EXPECT_EQ(r.out, ErrorLine("Unrecognized command switch \"Z\"", true) + UsageScreen()) << in;
   }
 }
+
+// Typed-ahead input of more than one read (4 KB) on a pipe is discarded
+// whole at the pause: what is written after the run is read next.
+TEST(Pause, AllTypedAheadInputOnAPipeIsDiscarded) {
+  TempDir dir;
+  Options o;
+  o.program = "/bin/bash";
+  o.cwd = dir.path();
+  o.env["Z"] = ProgramPath();
+  o.args = {"-c",
+            "mkfifo keys && exec 3<>keys && head -c 10000 /dev/zero | tr '\\0' x >&3 && "
+            "\"$Z\" /Z <&3 >/dev/null; echo \"rc=$?\"; printf END >&3; head -c 3 <&3"};
+  Result r = Invoke(o);
+  EXPECT_EQ(r.out, "rc=129\nEND");
+}
+
+// SIGTERM and SIGHUP during the pause on a terminal restore its mode.
+TEST(Pause, TermOrHangupDuringThePauseRestoresTheTerminal) {
+  for (const char* sig : {"TERM", "HUP"}) {
+    std::string script = std::string("cd \"$(mktemp -d)\"; ") +
+                         "( until stty -a </dev/tty 2>/dev/null | grep -q -- -icanon; do sleep 0.05; done; kill -" + sig +
+                         " $(cat pid) ) & sh -c 'echo $$ > pid; exec \"$Z\" /Z'; echo \"rc=$?\"; "
+                         "stty -a | tr ' ' '\\n' | grep -x -- '-\\?\\(icanon\\|echo\\)'";
+    std::string out = OnTerminal(script, "").out;
+    EXPECT_NE(out.find("rc=255"), std::string::npos) << sig << out;
+    EXPECT_NE(out.find("\nicanon"), std::string::npos) << sig << out;
+    EXPECT_NE(out.find("\necho"), std::string::npos) << sig << out;
+    EXPECT_EQ(out.find("-icanon"), std::string::npos) << sig << out;
+    EXPECT_EQ(out.find("-echo\r"), std::string::npos) << sig << out;
+  }
+}

@@ -36,6 +36,14 @@ Handle* Get(int16_t h) {
   return &g_handles[i];
 }
 
+uint16_t g_lastError = 0;
+
+// Notes a failure with the planted code or the call's usual one.
+bool Fail(uint16_t usual) {
+  g_lastError = g_machine.failCode != 0 ? g_machine.failCode : usual;
+  return false;
+}
+
 }  // namespace
 
 Machine& M() { return g_machine; }
@@ -138,15 +146,19 @@ void FlushKeyboardAndWrite(char c) {
 
 void ExitProcess(uint8_t code) { std::exit(code); }
 
+uint16_t RawLastError() { return sim::g_lastError; }
+
 int16_t RawOpenRead(StrView name) {
   std::string full = sim::FullName(sim::S(name));
-  if (!g_machine.files.count(full)) return -1;
+  if (!g_machine.files.count(full)) return sim::g_lastError = 2, -1;
+  if (g_machine.failOpen.count(full)) return sim::Fail(5), -1;
   return sim::NewHandle(full);
 }
 
 int16_t RawCreate(StrView name) {
   std::string full = sim::FullName(sim::S(name));
-  if (g_machine.failCreate.count(full)) return -1;
+  if (g_machine.failCreate.count(full)) return sim::Fail(5), -1;
+  if (g_machine.directories.count(full)) return sim::g_lastError = 5, -1;
   g_machine.files[full].clear();
   return sim::NewHandle(full);
 }
@@ -156,8 +168,8 @@ bool RenameReplaces() { return false; }
 
 int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
   sim::Handle* h = sim::Get(handle);
-  if (h == nullptr || !g_machine.files.count(h->name)) return -1;
-  if (h->pos >= g_machine.failReadAfter) return -1;
+  if (h == nullptr || !g_machine.files.count(h->name)) return sim::g_lastError = 6, -1;
+  if (h->pos >= g_machine.failReadAfter) return sim::Fail(30), -1;
   const std::string& data = g_machine.files[h->name];
   size_t n = std::min<size_t>(count, data.size() - std::min(h->pos, data.size()));
   data.copy(buf, n, h->pos);
@@ -167,21 +179,31 @@ int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
 
 bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
   sim::Handle* h = sim::Get(handle);
-  if (h == nullptr || g_machine.failWrite.count(h->name)) return false;
+  if (h == nullptr) return sim::g_lastError = 6, false;
+  if (g_machine.failWrite.count(h->name)) return sim::Fail(39);
   g_machine.files[h->name].append(buf, count);
   return true;
 }
 
-void RawClose(int16_t handle) {
-  if (sim::Handle* h = sim::Get(handle)) h->open = false;
+bool RawClose(int16_t handle) {
+  sim::Handle* h = sim::Get(handle);
+  if (h == nullptr) return sim::g_lastError = 6, false;
+  h->open = false;
+  return !g_machine.failClose.count(h->name) || sim::Fail(6);
 }
 
-bool RawDelete(StrView name) { return g_machine.files.erase(sim::FullName(sim::S(name))) > 0; }
+bool RawDelete(StrView name) {
+  std::string full = sim::FullName(sim::S(name));
+  if (g_machine.failDelete.count(full)) return sim::Fail(5);
+  if (g_machine.files.erase(full) == 0) return sim::g_lastError = 2, false;
+  return true;
+}
 
 bool RawRename(StrView from, StrView to) {
   std::string a = sim::FullName(sim::S(from)), b = sim::FullName(sim::S(to));
   auto it = g_machine.files.find(a);
-  if (it == g_machine.files.end() || g_machine.files.count(b)) return false;
+  if (it == g_machine.files.end()) return sim::g_lastError = 2, false;
+  if (g_machine.files.count(b)) return sim::g_lastError = 5, false;
   g_machine.files[b] = it->second;
   g_machine.files.erase(a);
   return true;

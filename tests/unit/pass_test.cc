@@ -81,31 +81,99 @@ TEST_F(Pass, NoErrorLineLeavesAnEmptyMacroFile) {
 TEST_F(Pass, FailuresOfThePassAreReportedAndLoseNothing) {
   std::string many;
   for (int i = 0; i < 40; ++i) many += "FOO.PAS(" + std::to_string(i + 1) + "): error line\r\n";
-  struct Case { const char* name; std::string listing; const char* message; } cases[] = {
-      {"create C:\\SRC\\ERRORS.$$$", "FOO.PAS(1): x\r\n", "Cannot create .\\ERRORS.$$$: create failed"},
-      {"create C:\\SRC\\$TEV$.TMP", "FOO.PAS(1): x\r\nFOO.PAS(2): y\r\n",
-       "Cannot create $TEV$.TMP: create failed"},
-      {"write C:\\SRC\\ERRORS.$$$", many, "Cannot write .\\ERRORS.$$$: write error or disk full"},
-      {"write C:\\SRC\\$TEV$.TMP", many, "Cannot write $TEV$.TMP: write error or disk full"},
+  std::string one = "FOO.PAS(1): x\r\n", two = "FOO.PAS(1): x\r\nFOO.PAS(2): y\r\n";
+  // what: create, write, close, delete or read (the listing, from a byte on);
+  // code: the planted DOS error code, 0 for the call's usual one.
+  struct Case { const char* what; std::string file; uint16_t code; std::string listing; const char* message; } cases[] = {
+      {"create", "ERRORS.$$$", 0, one, "Cannot create .\\ERRORS.$$$: access denied"},
+      {"create", "$TEV$.TMP", 0, two, "Cannot create $TEV$.TMP: access denied"},
+      {"create", "$TEV$.TMP", 4, two, "Cannot create $TEV$.TMP: too many open files"},
+      {"write", "ERRORS.$$$", 0, many, "Cannot write .\\ERRORS.$$$: disk full"},
+      {"write", "$TEV$.TMP", 0, many, "Cannot write $TEV$.TMP: disk full"},
+      {"write", "ERRORS.$$$", 19, one, "Cannot write .\\ERRORS.$$$: write-protected"},
+      {"write", "$TEV$.TMP", 83, one, "Cannot write $TEV$.TMP: DOS error 83"},
+      {"close", "ERRORS.$$$", 0, one, "Cannot close .\\ERRORS.$$$: invalid handle"},
+      {"close", "$TEV$.TMP", 0, two, "Cannot close $TEV$.TMP: invalid handle"},
+      {"close", "ERRORS.LST", 0, one, "Cannot close .\\ERRORS.LST: invalid handle"},
+      {"close", "ERRORS.LST", 0, "no errors\r\n", "Cannot close .\\ERRORS.LST: invalid handle"},
+      {"close", "ERRORS.$$$", 0, "no errors\r\n", "Cannot close .\\ERRORS.$$$: invalid handle"},
+      {"read", "ERRORS.LST", 0, one, "Cannot read .\\ERRORS.LST: read fault"},
+      {"read", "ERRORS.LST", 21, many, "Cannot read .\\ERRORS.LST: drive not ready"},
+      // The DOS replace: listing to NAME.$$B, the copy to the listing's name.
+      {"delete", "ERRORS.$$B", 0, one, "Cannot delete .\\ERRORS.$$B: access denied"},
   };
   for (const Case& c : cases) {
+    std::string name = std::string(c.what) + " " + c.file + " " + std::to_string(c.code);
     SetUp();
     listing = c.listing;
     sim::M().files["C:\\SRC\\ERRORS.MAC"] = "old macros";
-    std::string what = c.name;
-    std::string file = what.substr(what.find(' ') + 1);
-    if (what.rfind("create", 0) == 0)
-      sim::M().failCreate.insert(file);
-    else
-      sim::M().failWrite.insert(file);
-    EXPECT_EQ(RunWith("/P- FOO.PAS"), 129) << c.name;
+    sim::M().failCode = c.code;
+    std::string what = c.what, file = "C:\\SRC\\" + c.file;
+    if (what == "create") sim::M().failCreate.insert(file);
+    if (what == "write") sim::M().failWrite.insert(file);
+    if (what == "close") sim::M().failClose.insert(file);
+    if (what == "delete") sim::M().failDelete.insert(file);
+    if (what == "read") sim::M().failReadAfter = c.code == 0 ? 0 : 100;
+    EXPECT_EQ(RunWith("/P- FOO.PAS"), 129) << name;
     EXPECT_NE(sim::M().console.find(std::string("ZODADUDI Error:  ") + c.message + "\r\n\a"),
-              std::string::npos) << c.name << "\n" << sim::M().console;
-    EXPECT_EQ(sim::M().executions.size(), 1u) << c.name;  // no QMAC
-    EXPECT_EQ(sim::M().files[kListingName], c.listing) << c.name;
-    EXPECT_EQ(sim::M().files["C:\\SRC\\ERRORS.MAC"], "") << c.name;
-    EXPECT_FALSE(sim::M().files.count("C:\\SRC\\ERRORS.$$$")) << c.name;
-    EXPECT_FALSE(sim::M().files.count("C:\\SRC\\$TEV$.TMP")) << c.name;
+              std::string::npos) << name << "\n" << sim::M().console;
+    EXPECT_EQ(sim::M().executions.size(), 1u) << name;  // no QMAC
+    EXPECT_EQ(sim::M().files["C:\\SRC\\ERRORS.MAC"], "") << name;
+    EXPECT_FALSE(sim::M().files.count("C:\\SRC\\$TEV$.TMP")) << name;
+    if (what == "delete") {
+      // The listing is already the complete copy; the backup named is left.
+      EXPECT_EQ(sim::M().files[kListingName].substr(0, 11), "\r\nFOO.PAS(\xFF") << name;
+      EXPECT_EQ(sim::M().files["C:\\SRC\\ERRORS.$$B"], c.listing) << name;
+      continue;
+    }
+    EXPECT_EQ(sim::M().files[kListingName], c.listing) << name;
+    EXPECT_FALSE(sim::M().files.count("C:\\SRC\\ERRORS.$$$")) << name;
+    EXPECT_FALSE(sim::M().files.count("C:\\SRC\\ERRORS.$$B")) << name;
+  }
+}
+
+// A copy that cannot be created, a listing that cannot be opened: the old
+// macro file is emptied all the same, and the failure named.
+TEST_F(Pass, OldMacroFileEmptiedWhenTheListingOrCopyCannotBeOpened) {
+  for (bool listingFails : {false, true}) {
+    SetUp();
+    listing = "FOO.PAS(1): x\r\n";
+    sim::M().files["C:\\SRC\\ERRORS.MAC"] = "old macros";
+    sim::M().failCreate.insert("C:\\SRC\\ERRORS.$$$");
+    // A listing that is there but will not open: the compiler writes it, and
+    // the open is refused with "access denied".
+    if (listingFails) {
+      sim::M().onExecute = [this](const sim::Execution&) -> uint16_t {
+        sim::M().files[kListingName] = listing;
+        sim::M().failOpen.insert(kListingName);
+        return 0;
+      };
+    }
+    EXPECT_EQ(RunWith("/P- FOO.PAS"), 129);
+    EXPECT_EQ(sim::M().files["C:\\SRC\\ERRORS.MAC"], "") << listingFails;
+    const char* message = listingFails ? "Cannot read .\\ERRORS.LST: access denied"
+                                       : "Cannot create .\\ERRORS.$$$: access denied";
+    EXPECT_NE(sim::M().console.find(message), std::string::npos) << sim::M().console;
+    EXPECT_EQ(sim::M().files[kListingName], listing);
+  }
+}
+
+// A value of /I past 2147483647, of any length, leaves the character as it is.
+TEST_F(Pass, InsertionCharacterPastTheRangeIsLeftAlone) {
+  struct Case { const char* value; std::string mark; } cases[] = {
+      {"/I65", "A"},                  // a control: the switch works
+      {"/I2147483457", "A"},          // 7FFFFF41h: in range, its low byte
+      {"/I2147483713", "\xFF"},      // 80000041h
+      {"/I4294967296", "\xFF"},      // 2^32 would wrap to 0
+      {"/I4294967297", "\xFF"},      // ... and to 1
+      {"/I4294967361", "\xFF"},      // ... and to 65
+      {"/I99999999999999999999", "\xFF"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    listing = "FOO.PAS(12): x\r\n";
+    EXPECT_EQ(RunWith((std::string(c.value) + " /P- FOO.PAS").c_str()), 1) << c.value;
+    EXPECT_EQ(sim::M().files[kListingName].substr(0, 12), "\r\nFOO.PAS(" + c.mark + "1") << c.value;
   }
 }
 
@@ -167,4 +235,19 @@ TEST_F(Pass, EveryErrorWithMessageAndColumn) {
   expected += "16 C:\\SRC\\FOO.PAS:3: trailing\r\n";  // the whole run of ) : , and blanks goes
   EXPECT_EQ(RunWith("FOO.PAS"), 1);
   EXPECT_EQ(macroSource, expected);
+}
+
+// /1 to /9 select the row of that special extension, /9 too; the FILE's own
+// extension does not count.
+TEST_F(Pass, SpecialSwitchesSelectTheirRows) {
+  for (char digit : {'1', '5', '9'}) {
+    SetUp();
+    Row(10).extension.Assign((std::string("/") + digit).c_str());
+    Row(10).commandLine.Assign((std::string("row") + digit + " $F").c_str());
+    std::string tail = std::string("/Q- /") + digit + " FOO.PAS";
+    EXPECT_EQ(RunWith(tail.c_str()), 0) << digit;
+    ASSERT_EQ(sim::M().executions.size(), 1u) << digit;
+    std::string expected = std::string("/Crow") + digit + " C:\\SRC\\FOO.PAS";
+    EXPECT_EQ(sim::M().executions[0].tail.substr(0, expected.size()), expected) << digit;
+  }
 }

@@ -49,6 +49,7 @@ TEST_F(SourceFile, CasesWithoutAGuess) {
       {"\\FOO.C", {"C:\\FOO.C", "C", "", "FOO", "C"}},
       {"\\MY.DIR\\FOO", {"C:\\MY.DIR\\FOO", "C", "\\MY.DIR", "FOO", ""}},
       {"BAR", {"C:\\SRC\\BAR.", "C", "\\SRC", "BAR", ""}},
+      {"FOO.", {"C:\\SRC\\FOO.", "C", "\\SRC", "FOO", ""}},  // no second dot, no guess
       {"d:x.c", {"D:\\X.C", "D", "", "X", "C"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Resolve(c.param), c.parts) << c.param;
