@@ -116,6 +116,39 @@ const char* WordScan(const char* p, const char* stop, Word wa, Word wb, Word wc)
   return p;
 }
 
+#if defined(__SSE2__)
+typedef char Bytes16 __attribute__((vector_size(16)));
+
+// Bytes of p that are one of the first K of a, b, c, as a bit mask.
+template <int K>
+inline unsigned Hits(const char* p, Bytes16 va, Bytes16 vb, Bytes16 vc) {
+  Bytes16 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  Bytes16 hit = (Bytes16)(v == va);
+  if (K > 1) hit |= (Bytes16)(v == vb);
+  if (K > 2) hit |= (Bytes16)(v == vc);
+  return static_cast<unsigned>(__builtin_ia32_pmovmskb128(hit));
+}
+
+// At least sixteen bytes from p to stop.
+template <int K>
+const char* SseScan(const char* p, const char* stop, char a, char b, char c) {
+  const Bytes16 va = {a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a};
+  const Bytes16 vb = {b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
+  const Bytes16 vc = {c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
+  for (; stop - p >= 16; p += 16) {
+    unsigned bits = Hits<K>(p, va, vb, vc);
+    if (bits != 0) return p + __builtin_ctz(bits);
+  }
+  if (p == stop) return stop;
+  // The rest in one load that ends at stop; the bytes it reads again were no
+  // match.
+  const char* last = stop - 16;
+  unsigned bits = Hits<K>(last, va, vb, vc) & (~0u << (p - last));
+  return bits != 0 ? last + __builtin_ctz(bits) : stop;
+}
+#endif
+
 const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t setLen) {
   // Unused places repeat the first byte, so that every word takes three tests.
   char a = set[0], b = setLen > 1 ? set[1] : a, c = setLen > 2 ? set[2] : a;
@@ -124,29 +157,12 @@ const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t 
   const Word wc = kOnes * static_cast<unsigned char>(c);
 #if defined(__SSE2__)
   // Sixteen bytes at a time where the processor has SSE2 (every x86-64).
-  typedef char Bytes16 __attribute__((vector_size(16)));
-  const Bytes16 va = {a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a};
-  const Bytes16 vb = {b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
-  const Bytes16 vc = {c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
   if (stop - p >= 16) {
-    while (stop - p >= 16) {
-      Bytes16 v;
-      __builtin_memcpy(&v, p, sizeof v);
-      Bytes16 hit = (Bytes16)((v == va) | (v == vb) | (v == vc));
-      int bits = __builtin_ia32_pmovmskb128(hit);
-      if (bits != 0) return p + __builtin_ctz(static_cast<unsigned>(bits));
-      p += 16;
+    switch (setLen) {
+      case 1: return SseScan<1>(p, stop, a, b, c);
+      case 2: return SseScan<2>(p, stop, a, b, c);
+      default: return SseScan<3>(p, stop, a, b, c);
     }
-    if (p == stop) return stop;
-    // The rest in one load that ends at stop; the bytes it reads again were
-    // no match.
-    const char* last = stop - 16;
-    Bytes16 v;
-    __builtin_memcpy(&v, last, sizeof v);
-    Bytes16 hit = (Bytes16)((v == va) | (v == vb) | (v == vc));
-    unsigned bits = static_cast<unsigned>(__builtin_ia32_pmovmskb128(hit));
-    bits &= ~0u << (p - last);
-    return bits != 0 ? last + __builtin_ctz(bits) : stop;
   }
 #endif
   switch (setLen) {
@@ -158,28 +174,40 @@ const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t 
   return p;
 }
 
-uint16_t StrFindUpperCased(StrView hay, StrView needle) {
-  if (needle.len == 0) return 0;
-  if (needle.len > hay.len) return kNotFound;
+void PrepareNeedle(StrView needle, CaseFreeNeedle& out) {
   // Anchored on the needle's first byte that no case changes (the dot of
   // FOO.PAS), so that one byte is searched; else on its first letter in
   // both cases.
   uint16_t anchor = 0;
   while (anchor < needle.len && needle.data[anchor] >= 'A' && needle.data[anchor] <= 'Z') ++anchor;
   if (anchor == needle.len) anchor = 0;
-  char a = needle.data[anchor];
-  char set[2] = {a, (a >= 'A' && a <= 'Z') ? static_cast<char>(a + 32) : a};
-  uint8_t setLen = set[1] == a ? 1 : 2;
-  const char* first = hay.data + anchor;
-  const char* stop = hay.data + (hay.len - needle.len) + 1 + anchor;
-  for (const char* p = first;; ++p) {
-    p = FindAnyOf(p, stop, set, setLen);
+  out.text = needle;
+  out.anchor = anchor;
+  char a = needle.len > 0 ? needle.data[anchor] : 0;
+  out.set[0] = a;
+  out.set[1] = (a >= 'A' && a <= 'Z') ? static_cast<char>(a + 32) : a;
+  out.setLen = out.set[1] == a ? 1 : 2;
+}
+
+uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle) {
+  StrView n = needle.text;
+  if (n.len == 0) return 0;
+  if (n.len > hay.len) return kNotFound;
+  const char* stop = hay.data + (hay.len - n.len) + 1 + needle.anchor;
+  for (const char* p = hay.data + needle.anchor;; ++p) {
+    p = FindAnyOf(p, stop, needle.set, needle.setLen);
     if (p == stop) return kNotFound;
-    const char* start = p - anchor;
+    const char* start = p - needle.anchor;
     uint16_t j = 0;
-    while (j < needle.len && UpCase(start[j]) == needle.data[j]) ++j;
-    if (j == needle.len) return static_cast<uint16_t>(start - hay.data);
+    while (j < n.len && UpCase(start[j]) == n.data[j]) ++j;
+    if (j == n.len) return static_cast<uint16_t>(start - hay.data);
   }
+}
+
+uint16_t StrFindUpperCased(StrView hay, StrView needle) {
+  CaseFreeNeedle prepared;
+  PrepareNeedle(needle, prepared);
+  return StrFindPrepared(hay, prepared);
 }
 
 uint16_t StrFindChar(StrView hay, char c) { return StrFind(hay, StrView{&c, 1}); }

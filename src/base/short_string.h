@@ -64,6 +64,15 @@ uint16_t StrFindLastChar(StrView hay, char c);
 const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t setLen);
 // StrFind in hay as if its a-z were upper case; needle is upper case already.
 uint16_t StrFindUpperCased(StrView hay, StrView needle);
+// The same search with its set-up done once for a needle searched often.
+struct CaseFreeNeedle {
+  StrView text;     // upper case
+  uint16_t anchor;  // the byte searched for: the first one no case changes
+  char set[2];
+  uint8_t setLen;
+};
+void PrepareNeedle(StrView needle, CaseFreeNeedle& out);
+uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle);
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

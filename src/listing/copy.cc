@@ -68,6 +68,16 @@ uint16_t WriteAnnotatedLine(StrView line, const LineMatch& match, bool isFirstEr
   return extra;
 }
 
+namespace {
+
+// Reports the replace or delete that failed, with the reason of code; false.
+bool ReplaceFailed(StrView name, uint16_t code, const char* verb = "replace") {
+  ReportFileError(Sv(verb), name, code);
+  return false;
+}
+
+}  // namespace
+
 bool KeepCopy() {
   if (!CopyOn()) return true;
   StrView copy = g_run.copyFileName.View();
@@ -77,35 +87,22 @@ bool KeepCopy() {
     ReportTextFileFailure(g_copy, copy);
     return false;
   }
-  if (RenameReplaces() || KindOfEntry(listing) == EntryKind::None) {
-    if (FileRename(copy, listing)) return true;
-    ReportFileError(Sv("replace"), listing, FileError());
-    return false;
-  }
+  if (RenameReplaces() || KindOfEntry(listing) == EntryKind::None)
+    return FileRename(copy, listing) || ReplaceFailed(listing, FileError());
   // Where a rename cannot replace: the listing to a backup, the copy to the
   // listing's name, the backup deleted; a failure puts the listing back.
   ZODADUDI_SCRATCH ShortString<cap::kFileName> backup;
   backup.Assign(g_run.copyFileName);
-  StrDelete(backup.Ref(), static_cast<uint16_t>(backup.Length() - 1), 1);
-  backup.AppendChar('B');  // NAME.$$B beside NAME.$$$
+  backup.chars[backup.Length() - 1] = 'B';  // NAME.$$B beside NAME.$$$
   FileDelete(backup.View());  // a leftover of ours
-  if (!FileRename(listing, backup.View())) {
-    ReportFileError(Sv("replace"), listing, FileError());
-    return false;
-  }
+  if (!FileRename(listing, backup.View())) return ReplaceFailed(listing, FileError());
   if (!FileRename(copy, listing)) {
     uint16_t code = FileError();
-    if (FileRename(backup.View(), listing)) {
-      ReportFileError(Sv("replace"), listing, code);
-    } else {
-      // The compiler's listing stays under the backup's name.
-      ReportFileError(Sv("replace"), backup.View(), FileError());
-    }
-    return false;
+    if (FileRename(backup.View(), listing)) return ReplaceFailed(listing, code);
+    // The compiler's listing stays under the backup's name.
+    return ReplaceFailed(backup.View(), FileError());
   }
-  if (FileDelete(backup.View())) return true;
-  ReportFileError(Sv("delete"), backup.View(), FileError());
-  return false;
+  return FileDelete(backup.View()) || ReplaceFailed(backup.View(), FileError(), "delete");
 }
 
 bool ReportCopyFailure() {

@@ -22,6 +22,7 @@ struct LineMatch {
 
 void UpperCaseInPlace(StrRef text);
 void SetUpMatchStrings(const ExtensionEntry& row);
+// Tests one line against $U and $L as SetUpMatchStrings left them.
 bool MatchLine(StrView line, LineMatch& match);
 
 // The shared scan over the upper-cased line of MatchLine.

@@ -7,6 +7,14 @@ void UpperCaseInPlace(StrRef text) {
   for (uint16_t i = 0; i < n; ++i) text.data[i] = UpCase(text.data[i]);
 }
 
+namespace {
+
+// $U and $L as SetUpMatchStrings left them, ready for the search of each line.
+CaseFreeNeedle g_unique;
+CaseFreeNeedle g_leadIn;
+
+}  // namespace
+
 void SetUpMatchStrings(const ExtensionEntry& row) {
   if (!row.uniqueString.Empty()) {
     g_run.uniqueString.Assign(row.uniqueString);
@@ -25,6 +33,8 @@ void SetUpMatchStrings(const ExtensionEntry& row) {
   ExpandPlaceholders(g_run.leadInString.Ref(), ExpandFor::Text);
   UpperCaseInPlace(g_run.uniqueString.Ref());
   UpperCaseInPlace(g_run.leadInString.Ref());
+  PrepareNeedle(g_run.uniqueString.View(), g_unique);
+  PrepareNeedle(g_run.leadInString.View(), g_leadIn);
 }
 
 namespace {
@@ -92,11 +102,11 @@ bool MatchLine(StrView line, LineMatch& match) {
   // Searched as upper case without a copy; upper-casing leaves the digits and
   // colons that the number scans look at as they are.
   StrView text = SubView(line, 0, cap::kListingLine);
-  uint16_t uniqueAt = StrFindUpperCased(text, g_run.uniqueString.View());
+  uint16_t uniqueAt = StrFindPrepared(text, g_unique);
   if (uniqueAt == kNotFound) return false;
   uint16_t at = StrEqual(g_run.leadInString.View(), g_run.uniqueString.View())
                     ? uniqueAt
-                    : StrFindUpperCased(text, g_run.leadInString.View());
+                    : StrFindPrepared(text, g_leadIn);
   if (at == kNotFound) return false;
   NumberScan scan{text, static_cast<uint16_t>(at + g_run.leadInString.Length())};
   if ((g_config.extensionFlags & kFlagGnuPositions) != 0) return MatchGnuNumbers(scan, match);

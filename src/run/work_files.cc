@@ -24,8 +24,8 @@ namespace {
 
 // The block's name, then the override, then TMP's folder in front.
 bool SetUpName(ShortString<cap::kFileName>& name, const ShortString<79>& installed,
-               const ShortString<cap::kFileName>& override, StrView tempDir) {
-  name.Assign(override.Empty() ? installed.View() : override.View());
+               const ShortString<cap::kFileName>* override, StrView tempDir) {
+  name.Assign(override == nullptr || override->Empty() ? installed.View() : override->View());
   return tempDir.len == 0 || PrefixTempDir(name.Ref(), tempDir);
 }
 
@@ -39,11 +39,11 @@ void SetUpWorkFiles() {
     char last = tempDir.At(static_cast<uint16_t>(tempDir.Length() - 1));
     if (last != ':' && !IsDirSeparator(last)) tempDir.AppendChar('\\');
   }
-  static const ShortString<cap::kFileName> kNone{};
-  whole = SetUpName(g_run.tempFileName, g_config.tempFileName, kNone, tempDir.View()) && whole;
-  whole = SetUpName(g_run.errorListingName, g_config.errorListingName, g_run.outputOverride,
+  whole = SetUpName(g_run.tempFileName, g_config.tempFileName, nullptr,
                     tempDir.View()) && whole;
-  whole = SetUpName(g_run.macroFileName, g_config.macroFileName, g_run.macroOverride,
+  whole = SetUpName(g_run.errorListingName, g_config.errorListingName, &g_run.outputOverride,
+                    tempDir.View()) && whole;
+  whole = SetUpName(g_run.macroFileName, g_config.macroFileName, &g_run.macroOverride,
                     tempDir.View()) && whole;
 
   // The copy sits in the listing's own folder.
