@@ -90,7 +90,7 @@ typedef unsigned long Word;
 const Word kOnes = static_cast<Word>(~static_cast<Word>(0)) / 0xFF;  // 0x0101...
 const Word kHighs = kOnes * 0x80;
 
-inline Word HasZeroByte(Word v) { return (v - kOnes) & ~v & kHighs; }
+__attribute__((always_inline)) inline Word HasZeroByte(Word v) { return (v - kOnes) & ~v & kHighs; }
 
 // A machine word at a time, testing K bytes of the set: up to the word that
 // holds a hit (the hit itself where the byte order allows), or the last
