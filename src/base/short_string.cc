@@ -1,5 +1,7 @@
 #include "base/short_string.h"
 
+#include "base/capacities.h"
+
 StrView Sv(const char* text) {
   uint16_t n = 0;
   while (text[n] != 0) ++n;
@@ -168,7 +170,11 @@ const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t 
   switch (setLen) {
     case 1: p = WordScan<1>(p, stop, wa, wb, wc); break;
     case 2: p = WordScan<2>(p, stop, wa, wb, wc); break;
-    default: p = WordScan<3>(p, stop, wa, wb, wc); break;
+    default:
+      // DOS never looks for three bytes (a lone LF ends no line there): the
+      // byte loop below serves it.
+      if (cap::kHostNames) p = WordScan<3>(p, stop, wa, wb, wc);
+      break;
   }
   while (p < stop && *p != a && *p != b && *p != c) ++p;
   return p;

@@ -14,6 +14,8 @@ bool CopyOn() { return FlagOn(g_config.w); }
 
 }  // namespace
 
+void UseCopyBuffer(char* data, uint16_t size) { TextUseBuffer(g_copy, data, size); }
+
 void OpenCopy() {
   if (!CopyOn()) return;
   TextCreateTemp(g_copy, g_run.copyFileName.View());

@@ -33,6 +33,8 @@ struct NumberScan {
 bool ScanNumber(NumberScan& scan, uint8_t maxDigits, uint16_t maxSkip, bool colonStops,
                 StrRef digits);
 
+// A larger buffer for the copy (see TextUseBuffer); null gives its own back.
+void UseCopyBuffer(char* data, uint16_t size);
 void OpenCopy();
 // The line as read; the rest of a longer line comes from listing.
 void CopyLineVerbatim(StrView line, TextFile& listing);

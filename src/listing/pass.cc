@@ -11,6 +11,18 @@ namespace {
 TextFile g_listing;
 TextFile g_macroSource;
 
+// Each of the listing's and the copy's buffers while the pass has memory
+// of its own (DOS): fewer, larger reads and writes.
+const uint16_t kPassBufferBytes = 8192;
+
+// The pass's memory goes back before any child starts; the files are closed.
+void EndPassMemory() {
+  TextUseBuffer(g_listing, nullptr, 0);
+  UseCopyBuffer(nullptr, 0);
+  GivePassMemoryBack();
+}
+
+
 bool EveryError() { return (g_config.extensionFlags & kFlagEveryError) != 0; }
 
 // With every error on there is no limit.
@@ -90,6 +102,7 @@ void FinishWithMacros() {
     FinishAfterFailure();
     return;
   }
+  EndPassMemory();
   g_run.commandLine.Assign(g_config.qmacCommandLine);
   ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command);
   RunCommandLine(g_run.commandLine.View());
@@ -135,6 +148,11 @@ void WriteMacroLines(const MacroTemplate& tmpl) {
 }
 
 void BuildErrorMacros(int16_t row) {
+  char* memory = TakePassMemory(2 * kPassBufferBytes);
+  if (memory != nullptr) {
+    TextUseBuffer(g_listing, memory, kPassBufferBytes);
+    UseCopyBuffer(memory + kPassBufferBytes, kPassBufferBytes);
+  }
   SetUpMatchStrings(Row(row));
   g_macroSource.failedOp = FileOp::None;
   TextOpenRead(g_listing, g_run.errorListingName.View());
@@ -145,6 +163,7 @@ void BuildErrorMacros(int16_t row) {
       ReportTextFileFailure(g_listing, g_run.errorListingName.View());
     EmptyMacroFile();
     if (NoErrorYet()) g_run.exitCode = 0;
+    EndPassMemory();
     return;
   }
   OpenCopy();
@@ -152,6 +171,7 @@ void BuildErrorMacros(int16_t row) {
     TextClose(g_listing);
     ReportCopyFailure();
     EmptyMacroFile();
+    EndPassMemory();
     return;
   }
 
@@ -199,6 +219,7 @@ void BuildErrorMacros(int16_t row) {
   } else {
     FinishWithoutErrors();
   }
+  EndPassMemory();
 }
 
 bool ClearOldListing() {

@@ -257,6 +257,36 @@ int16_t RawCreate(StrView name) { return OpenCall(0x3C00, name); }
 int16_t RawCreateTemp(StrView name) { return RawCreate(name); }
 bool RenameReplaces() { return false; }
 
+namespace {
+
+uint16_t g_passSegment = 0;
+
+}  // namespace
+
+char* TakePassMemory(uint16_t bytes) {
+  uint16_t paragraphs = static_cast<uint16_t>((bytes + 15u) >> 4);
+  uint16_t ax = 0x4800, bx = paragraphs;
+  uint8_t carry;
+  asm volatile("int $0x21\n\tsetc %[cf]" : "+a"(ax), "+b"(bx), [cf] "=qm"(carry) : : "memory", "cc");
+  if (carry) return nullptr;
+  g_passSegment = ax;
+  // Reached through our own segment, so the block must lie within its 64 KB.
+  uint16_t above = static_cast<uint16_t>(ax - dos::CodeSegment());
+  if (above == 0 || above >= 0x1000 || paragraphs > 0x1000 - above) {
+    GivePassMemoryBack();
+    return nullptr;
+  }
+  return reinterpret_cast<char*>(static_cast<uintptr_t>(above << 4));
+}
+
+void GivePassMemoryBack() {
+  if (g_passSegment == 0) return;
+  uint16_t ax = 0x4900;
+  asm volatile("pushw %%es\n\tmov %[seg], %%es\n\tint $0x21\n\tpopw %%es"
+               : "+a"(ax) : [seg] "r"(g_passSegment) : "memory", "cc");
+  g_passSegment = 0;
+}
+
 int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
   return TransferCall(0x3F00, handle, buf, count);
 }

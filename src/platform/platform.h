@@ -84,6 +84,13 @@ enum class EntryKind : uint8_t { None, RegularFile, Other };
 // What the name stands for: nothing, a regular file, or anything else (a
 // folder, a device, a FIFO).
 EntryKind KindOfEntry(StrView name);
+// Memory for the listing pass's buffers that the program does not keep while
+// a child runs: DOS takes a block beside the program (function 48h), which
+// GivePassMemoryBack returns (49h) before any child starts. Null where there
+// is none or the text files' own buffers serve (POSIX).
+char* TakePassMemory(uint16_t bytes);
+void GivePassMemoryBack();
+
 // True where a line feed on its own ends a text line (the host's convention).
 bool LoneLineFeedEndsLine();
 

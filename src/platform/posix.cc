@@ -356,12 +356,23 @@ int16_t RawCreateTemp(StrView name) {
     }
     if (st.st_uid == getuid() && unlink(host.c_str()) != 0) return Failed(), -1;
   }
+  // The ending signals wait until the file is known, so that a file made
+  // is always one the handler removes.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+  sigprocmask(SIG_BLOCK, &ending, &before);
   int16_t h = Handle(open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666), false);
   if (h >= 0) RememberTemp(host);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   return h;
 }
 
 bool RenameReplaces() { return true; }
+
+// The text files' own 32 KB buffers serve.
+char* TakePassMemory(uint16_t) { return nullptr; }
+void GivePassMemoryBack() {}
 
 int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
   if (count > 32767) count = 32767;

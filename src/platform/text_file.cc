@@ -33,7 +33,7 @@ void NoteFailure(TextFile& f, FileOp op) {
 bool Fill(TextFile& f) {
   if (f.pos < f.fill) return true;
   if (f.textEnded) return false;
-  int16_t n = RawRead(f.handle, f.buf, kTextBufferSize);
+  int16_t n = RawRead(f.handle, f.buf, f.size);
   if (n < 0) {
     NoteFailure(f, FileOp::Read);
     return false;
@@ -78,6 +78,7 @@ bool Usable(const TextFile& f, bool writing) {
 }
 
 void Open(TextFile& f, StrView name, bool writing, bool temp = false) {
+  if (f.buf == nullptr) TextUseBuffer(f, nullptr, 0);
   if (g_ioStatus != 0) return;
   if (f.open) TextClose(f);
   f.writing = writing;
@@ -93,6 +94,13 @@ void Open(TextFile& f, StrView name, bool writing, bool temp = false) {
 }
 
 }  // namespace
+
+void TextUseBuffer(TextFile& f, char* data, uint16_t size) {
+  f.buf = data != nullptr ? data : f.own;
+  f.size = data != nullptr ? size : kTextBufferSize;
+  f.pos = 0;
+  f.fill = 0;
+}
 
 void TextOpenRead(TextFile& f, StrView name) { Open(f, name, false); }
 void TextCreate(TextFile& f, StrView name) { Open(f, name, true); }
@@ -196,18 +204,18 @@ bool TextEof(TextFile& f) {
 
 void TextWrite(TextFile& f, StrView text) {
   if (!Usable(f, true)) return;
-  if (text.len <= kTextBufferSize - f.fill) {  // the common case: it fits
+  if (text.len <= f.size - f.fill) {  // the common case: it fits
     __builtin_memcpy(f.buf + f.fill, text.data, text.len);
     f.fill = static_cast<uint16_t>(f.fill + text.len);
     return;
   }
   uint16_t i = 0;
   while (i < text.len) {
-    if (f.fill == kTextBufferSize) {
+    if (f.fill == f.size) {
       FlushOut(f);
       if (g_ioStatus != 0) return;
     }
-    uint16_t room = static_cast<uint16_t>(kTextBufferSize - f.fill);
+    uint16_t room = static_cast<uint16_t>(f.size - f.fill);
     uint16_t n = static_cast<uint16_t>(text.len - i) < room ? static_cast<uint16_t>(text.len - i) : room;
     __builtin_memcpy(f.buf + f.fill, text.data + i, n);
     f.fill = static_cast<uint16_t>(f.fill + n);
@@ -220,7 +228,7 @@ void TextWriteChar(TextFile& f, char c) { TextWrite(f, StrView{&c, 1}); }
 void TextLineEnd(TextFile& f) { TextWrite(f, StrView{"\r\n", 2}); }
 
 void TextWriteLine(TextFile& f, StrView text) {
-  if (Usable(f, true) && text.len + 2 <= kTextBufferSize - f.fill) {
+  if (Usable(f, true) && text.len + 2 <= f.size - f.fill) {
     __builtin_memcpy(f.buf + f.fill, text.data, text.len);
     f.buf[f.fill + text.len] = kCr;
     f.buf[f.fill + text.len + 1] = kLf;

@@ -29,8 +29,15 @@ struct TextFile {
   uint16_t failedCode = 0;  // its DOS error code
   uint16_t pos = 0;
   uint16_t fill = 0;
-  char buf[kTextBufferSize] = {};
+  char* buf = nullptr;  // own, or one given by TextUseBuffer; set at the open
+  uint16_t size = 0;
+  char own[kTextBufferSize] = {};
 };
+
+// Gives f a larger buffer of size bytes for its next opens (the pass's
+// memory on DOS); a null data gives it its own buffer back. Only while f is
+// closed.
+void TextUseBuffer(TextFile& f, char* data, uint16_t size);
 
 void TextOpenRead(TextFile& f, StrView name);
 void TextCreate(TextFile& f, StrView name);

@@ -28,8 +28,7 @@ void PauseForKey() {
   ConsoleWrite(Sv("                         \r"));
 }
 
-bool ReportIfCut(bool whole, const char* what) {
-  if (whole || !cap::kCutIsError) return true;
+bool ReportCut(const char* what) {
   Report(MessageKind::Error, Sv(what));
   return false;
 }

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "base/capacities.h"
 #include "base/short_string.h"
 #include "platform/text_file.h"
 
@@ -24,6 +25,10 @@ bool ReportTextFileFailure(const TextFile& f, StrView name);
 
 // Where the target treats a cut value as an error (POSIX), reports what when
 // whole is false and gives false; elsewhere gives true, the cut standing.
-bool ReportIfCut(bool whole, const char* what);
+// Inline, so that on DOS the test and its message text go away.
+bool ReportCut(const char* what);
+inline bool ReportIfCut(bool whole, const char* what) {
+  return whole || !cap::kCutIsError || ReportCut(what);
+}
 
 #endif

@@ -39,6 +39,12 @@ struct Machine {
   uint16_t failCode = 0;
   std::vector<std::string> findFirstCalls;    // names searched, as given
   std::function<uint16_t(const Execution&)> onExecute;
+  // The pass's memory: how much may be taken (none by default), what is
+  // taken now, and whether a child ever started while it was held.
+  size_t passMemoryLimit = 0;
+  std::vector<char> passMemory;
+  bool executedWithPassMemory = false;
+  int passMemoryTakes = 0;
   std::vector<Execution> executions;
   std::deque<char> keys;
   bool waitedWithoutKey = false;

@@ -120,6 +120,7 @@ uint16_t FindFirstAny(StrView name) {
 uint16_t ExecuteProgram(StrView path, StrView tail) {
   sim::Execution e{sim::S(SubView(path, 0, 79)), sim::S(SubView(tail, 0, 126))};
   g_machine.executions.push_back(e);
+  if (!g_machine.passMemory.empty()) g_machine.executedWithPassMemory = true;
   if (e.path.empty()) return 2;
   return g_machine.onExecute ? g_machine.onExecute(e) : 0;
 }
@@ -165,6 +166,15 @@ int16_t RawCreate(StrView name) {
 
 int16_t RawCreateTemp(StrView name) { return RawCreate(name); }
 bool RenameReplaces() { return false; }
+
+char* TakePassMemory(uint16_t bytes) {
+  if (g_machine.passMemory.size() != 0 || g_machine.passMemoryLimit < bytes) return nullptr;
+  g_machine.passMemory.assign(bytes, 0);
+  ++g_machine.passMemoryTakes;
+  return g_machine.passMemory.data();
+}
+
+void GivePassMemoryBack() { g_machine.passMemory.clear(); }
 
 int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
   sim::Handle* h = sim::Get(handle);

@@ -251,3 +251,25 @@ TEST_F(Pass, SpecialSwitchesSelectTheirRows) {
     EXPECT_EQ(sim::M().executions[0].tail.substr(0, expected.size()), expected) << digit;
   }
 }
+
+// With memory of its own (DOS) the pass reads and writes through larger
+// buffers: the same copy and macro source, and the memory is given back
+// before QMAC runs.
+TEST_F(Pass, PassMemoryIsGivenBackBeforeQmac) {
+  for (int i = 1; i <= 400; ++i)
+    listing += (i % 7 == 0 ? "FOO.PAS(" + std::to_string(i) + ",3) Error\r\n" : "a line of chatter\r\n");
+  EXPECT_EQ(RunWith("FOO.PAS"), 1);
+  std::string plainCopy = sim::M().files[kListingName], plainMacros = macroSource;
+  EXPECT_EQ(sim::M().passMemoryTakes, 0);
+
+  std::string saved = listing;
+  SetUp();
+  listing = saved;
+  sim::M().passMemoryLimit = 1 << 20;
+  EXPECT_EQ(RunWith("FOO.PAS"), 1);
+  EXPECT_EQ(sim::M().passMemoryTakes, 1);
+  EXPECT_FALSE(sim::M().executedWithPassMemory);
+  EXPECT_TRUE(sim::M().passMemory.empty());
+  EXPECT_EQ(sim::M().files[kListingName], plainCopy);
+  EXPECT_EQ(macroSource, plainMacros);
+}
