@@ -21,11 +21,13 @@ function(add_dos_com name)
     else()
       set(flags ${DOS_CXX_FLAGS} -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR} -c)
     endif()
+    # The compiler writes the headers each object depends on, so that a
+    # changed header rebuilds it.
     add_custom_command(OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-      COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${CMAKE_SOURCE_DIR}/${src} -o ${out}
+      COMMAND ${CMAKE_CXX_COMPILER} ${flags} -MD -MF ${out}.d ${CMAKE_SOURCE_DIR}/${src} -o ${out}
       DEPENDS ${CMAKE_SOURCE_DIR}/${src}
-      IMPLICIT_DEPENDS CXX ${CMAKE_SOURCE_DIR}/${src}
+      DEPFILE ${out}.d
       COMMENT "DOS: ${src}" VERBATIM)
     list(APPEND objects ${out})
   endforeach()
