@@ -151,7 +151,26 @@ const char* SseScan(const char* p, const char* stop, char a, char b, char c) {
 }
 #endif
 
+#if defined(__i386__) && !defined(__SSE2__)
+// The first byte equal to c from p on, or stop: one repne scasb.
+const char* ScanFor(const char* p, const char* stop, char c) {
+  if (p >= stop) return stop;
+  const char* d = p;
+  uint32_t n = static_cast<uint32_t>(stop - p);
+  asm volatile("repne scasb" : "+D"(d), "+c"(n) : "a"(c) : "cc", "memory");
+  // d is one past the byte that stopped it; with n left at 0 none may have.
+  return d[-1] == c ? d - 1 : stop;
+}
+#endif
+
 const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t setLen) {
+#if defined(__i386__) && !defined(__SSE2__)
+  // On the 16-bit target a string instruction costs least.
+  if (setLen <= 2) {
+    const char* hit = ScanFor(p, stop, set[0]);
+    return setLen == 2 ? ScanFor(p, hit, set[1]) : hit;
+  }
+#endif
   // Unused places repeat the first byte, so that every word takes three tests.
   char a = set[0], b = setLen > 1 ? set[1] : a, c = setLen > 2 ? set[2] : a;
   const Word wa = kOnes * static_cast<unsigned char>(a);

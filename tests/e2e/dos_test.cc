@@ -57,6 +57,8 @@ std::vector<DosCase> Cases() {
       {"PATCHED", {}, "C:\\ZP.COM FOO.PAS", {}, source},
       {"PATCHDEF", {}, "C:\\ZP.COM /S /Q-", {}, {}},
       {"GNU", {}, "C:\\ZG.COM FOO.PAS", {}, {{"FOO.PAS", ""}, {"LISTING.IN", GnuListing()}}},
+      {"CTRLZ", {}, "C:\\ZODADUDI.COM /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", "chatter\r\nFOO.PAS(3,4) x\r\nFOO.PAS(5)\x1A" "FOO.PAS(6) after\r\n"}}},
       {"GNUDEF", {}, "C:\\ZG.COM /S /Q-", {}, {}},
       {"LONGLINE", {}, "C:\\ZODADUDI.COM FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", LongListing()}}},
@@ -223,6 +225,17 @@ TEST_F(Dos, ExtensionFlagsAfterTheInstaller) {
   std::string tail = "QEdit macro creation is disabled\r\nExtensions in force: GNU positions, every error\r\n";
   ASSERT_GE(screen.size(), tail.size());
   EXPECT_EQ(screen.substr(screen.size() - tail.size()), tail);
+}
+
+// A Ctrl-Z ends the text, also inside a line; nothing behind it is read.
+TEST_F(Dos, CtrlZEndsTheListing) {
+  EXPECT_EQ(ExitCode("CTRLZ"), 1);
+  EXPECT_EQ(File("CTRLZ", "ERRORS.LST"),
+            "chatter\r\nFOO.PAS(\xFF" "3,\xFF" "4) x\r\nFOO.PAS(\xFF" "5)" + std::string(69, ' ') +
+                "\xFF" "1\r\n");
+  std::string macros = File("CTRLZ", "MACRO.SRC");
+  EXPECT_NE(macros.find("@2 MacroBegin"), std::string::npos) << macros;
+  EXPECT_EQ(macros.find("@3 MacroBegin"), std::string::npos) << macros;
 }
 
 TEST_F(Dos, LongListingLinesAreCopiedWhole) {
