@@ -83,11 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   };
+  // Half the inputs have memory for larger pass buffers, as on DOS.
+  sim::M().passMemoryLimit = (listing.size() & 1) != 0 ? 1 << 20 : 0;
   sim::M().commandTail = std::string(copyOn ? "/W+" : "/W-") + (batch ? " /B+" : " /B-") +
                          " /I" + std::to_string(mark) + " FOO.PAS";
   uint16_t code = Run();
   FUZZ_CHECK(code == 0 || code == 1);
   FUZZ_CHECK(qmacRan == (code == 1));
+  FUZZ_CHECK(!sim::M().executedWithPassMemory && sim::M().passMemory.empty());
   FUZZ_CHECK(!sim::M().files.count("C:\\SRC\\ERRORS.$$$"));
   FUZZ_CHECK(!sim::M().files.count("C:\\SRC\\$TEV$.TMP"));
   FUZZ_CHECK(sim::M().files.count(kListing));
