@@ -97,9 +97,10 @@ struct File {
   uint16_t error = 0;  // DOS error of the last failed call
 };
 
-bool Open(File& f, const char* name, uint8_t mode) {
+// Open (3Dh) or create (3Ch) through function ax: the handle, or the error.
+bool OpenWith(File& f, uint16_t ax, const char* name) {
   Regs r;
-  r.ax = static_cast<uint16_t>(0x3D00 | mode);
+  r.ax = ax;
   r.dx = Near(name);
   if (!Int21(r)) {
     f.error = r.ax;
@@ -109,17 +110,11 @@ bool Open(File& f, const char* name, uint8_t mode) {
   return true;
 }
 
-bool Create(File& f, const char* name) {
-  Regs r;
-  r.ax = 0x3C00;
-  r.dx = Near(name);
-  if (!Int21(r)) {
-    f.error = r.ax;
-    return false;
-  }
-  f.handle = static_cast<int16_t>(r.ax);
-  return true;
+bool Open(File& f, const char* name, uint8_t mode) {
+  return OpenWith(f, static_cast<uint16_t>(0x3D00 | mode), name);
 }
+
+bool Create(File& f, const char* name) { return OpenWith(f, 0x3C00, name); }
 
 // The bytes read, or -1.
 int16_t Read(File& f, char* buf, uint16_t n) {

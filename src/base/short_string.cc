@@ -229,10 +229,4 @@ uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle) {
   }
 }
 
-uint16_t StrFindUpperCased(StrView hay, StrView needle) {
-  CaseFreeNeedle prepared;
-  PrepareNeedle(needle, prepared);
-  return StrFindPrepared(hay, prepared);
-}
-
 uint16_t StrFindChar(StrView hay, char c) { return StrFind(hay, StrView{&c, 1}); }

@@ -62,9 +62,8 @@ uint16_t StrFindLastChar(StrView hay, char c);
 // The first byte from p on that is one of the setLen (1..3) bytes of set, or
 // stop. Searches a machine word at a time.
 const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t setLen);
-// StrFind in hay as if its a-z were upper case; needle is upper case already.
-uint16_t StrFindUpperCased(StrView hay, StrView needle);
-// The same search with its set-up done once for a needle searched often.
+// StrFind in hay as if its a-z were upper case, for a needle (upper case
+// already) prepared once and searched often.
 struct CaseFreeNeedle {
   StrView text;     // upper case
   uint16_t anchor;  // the byte searched for: the first one no case changes

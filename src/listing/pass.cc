@@ -147,12 +147,9 @@ void WriteMacroLines(const MacroTemplate& tmpl) {
   }
 }
 
-void BuildErrorMacros(int16_t row) {
-  char* memory = TakePassMemory(2 * kPassBufferBytes);
-  if (memory != nullptr) {
-    TextUseBuffer(g_listing, memory, kPassBufferBytes);
-    UseCopyBuffer(memory + kPassBufferBytes, kPassBufferBytes);
-  }
+namespace {
+
+void RunPass(int16_t row) {
   SetUpMatchStrings(Row(row));
   g_macroSource.failedOp = FileOp::None;
   TextOpenRead(g_listing, g_run.errorListingName.View());
@@ -163,7 +160,6 @@ void BuildErrorMacros(int16_t row) {
       ReportTextFileFailure(g_listing, g_run.errorListingName.View());
     EmptyMacroFile();
     if (NoErrorYet()) g_run.exitCode = 0;
-    EndPassMemory();
     return;
   }
   OpenCopy();
@@ -171,7 +167,6 @@ void BuildErrorMacros(int16_t row) {
     TextClose(g_listing);
     ReportCopyFailure();
     EmptyMacroFile();
-    EndPassMemory();
     return;
   }
 
@@ -219,8 +214,20 @@ void BuildErrorMacros(int16_t row) {
   } else {
     FinishWithoutErrors();
   }
-  EndPassMemory();
 }
+
+}  // namespace
+
+void BuildErrorMacros(int16_t row) {
+  char* memory = TakePassMemory(2 * kPassBufferBytes);
+  if (memory != nullptr) {
+    TextUseBuffer(g_listing, memory, kPassBufferBytes);
+    UseCopyBuffer(memory + kPassBufferBytes, kPassBufferBytes);
+  }
+  RunPass(row);
+  EndPassMemory();  // after QMAC, FinishWithMacros has given it back already
+}
+
 
 bool ClearOldListing() {
   StrView name = g_run.errorListingName.View();

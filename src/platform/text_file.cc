@@ -7,6 +7,8 @@ namespace {
 const char kCtrlZ = 0x1A;
 const char kCr = 0x0D;
 const char kLf = 0x0A;
+// The bytes that end a line, the first lineStops of them for a file.
+const char kLineStops[3] = {kCr, kCtrlZ, kLf};
 
 // The latch's code for an operation on a file that is not open.
 const uint16_t kErrNotOpen = 103;
@@ -79,6 +81,7 @@ bool Usable(const TextFile& f, bool writing) {
 
 void Open(TextFile& f, StrView name, bool writing, bool temp = false) {
   if (f.buf == nullptr) TextUseBuffer(f, nullptr, 0);
+  f.lineStops = LoneLineFeedEndsLine() ? 3 : 2;
   if (g_ioStatus != 0) return;
   if (f.open) TextClose(f);
   f.writing = writing;
@@ -112,7 +115,6 @@ namespace {
 // it as needed; *chunk and the result give them. Sets *ended once the line's
 // end (its line end, a Ctrl-Z or the end of the file) has been taken.
 uint16_t TakeLineBytes(TextFile& f, uint16_t max, const char** chunk, bool* ended) {
-  static const char kLineStops[3] = {kCr, kCtrlZ, kLf};
   *ended = false;
   *chunk = nullptr;
   if (Peek(f) < 0) {
@@ -121,7 +123,7 @@ uint16_t TakeLineBytes(TextFile& f, uint16_t max, const char** chunk, bool* ende
   }
   uint16_t start = f.pos;
   const char* stop =
-      FindAnyOf(f.buf + start, f.buf + f.fill, kLineStops, LoneLineFeedEndsLine() ? 3 : 2);
+      FindAnyOf(f.buf + start, f.buf + f.fill, kLineStops, f.lineStops);
   uint16_t end = static_cast<uint16_t>(stop - f.buf);
   uint16_t run = static_cast<uint16_t>(end - start);
   uint16_t take = run < max ? run : max;
@@ -162,10 +164,9 @@ void TextReadLine(TextFile& f, StrRef out) {
 StrView TextReadLineView(TextFile& f, StrRef scratch) {
   f.midLine = false;
   if (Usable(f, false) && Peek(f) >= 0) {
-    static const char kLineStops[3] = {kCr, kCtrlZ, kLf};
-    const char* start = f.buf + f.pos;
+      const char* start = f.buf + f.pos;
     const char* end = f.buf + f.fill;
-    const char* stop = FindAnyOf(start, end, kLineStops, LoneLineFeedEndsLine() ? 3 : 2);
+    const char* stop = FindAnyOf(start, end, kLineStops, f.lineStops);
     // The line end must lie in the buffer, with the byte after a CR, so that
     // no refill moves the line away.
     bool inBuffer = stop < end && (*stop != kCr || stop + 1 < end) && stop - start <= scratch.cap;

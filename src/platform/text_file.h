@@ -25,6 +25,7 @@ struct TextFile {
   bool textEnded = false;  // a Ctrl-Z or the physical end was met
   bool lostOutput = false; // some buffered output never reached the file
   bool midLine = false;    // the last line read went on past its string
+  uint8_t lineStops = 0;   // 2 (CR, Ctrl-Z), or 3 where a lone LF ends a line
   FileOp failedOp = FileOp::None;
   uint16_t failedCode = 0;  // its DOS error code
   uint16_t pos = 0;

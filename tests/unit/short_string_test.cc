@@ -86,7 +86,9 @@ TEST(ShortString, FindUpperCasedAgainstAModel) {
     for (char& c : upper) c = UpCase(c);
     for (const char* needle : needles) {
       size_t want = upper.find(needle);
-      uint16_t got = StrFindUpperCased(StrView{hay.data(), static_cast<uint16_t>(hay.size())}, Sv(needle));
+      CaseFreeNeedle prepared;
+      PrepareNeedle(Sv(needle), prepared);
+      uint16_t got = StrFindPrepared(StrView{hay.data(), static_cast<uint16_t>(hay.size())}, prepared);
       EXPECT_EQ(got, want == std::string::npos ? kNotFound : static_cast<uint16_t>(want))
           << hay << " / " << needle;
     }
