@@ -11,10 +11,6 @@ namespace {
 TextFile g_listing;
 TextFile g_macroSource;
 
-// Each of the listing's and the copy's buffers while the pass has memory
-// of its own (DOS): fewer, larger reads and writes.
-const uint16_t kPassBufferBytes = 8192;
-
 // The pass's memory goes back before any child starts; the files are closed.
 void EndPassMemory() {
   TextUseBuffer(g_listing, nullptr, 0);
@@ -219,10 +215,10 @@ void RunPass(int16_t row) {
 }  // namespace
 
 void BuildErrorMacros(int16_t row) {
-  char* memory = TakePassMemory(2 * kPassBufferBytes);
+  char* memory = TakePassMemory(2 * kPassBufferSize);
   if (memory != nullptr) {
-    TextUseBuffer(g_listing, memory, kPassBufferBytes);
-    UseCopyBuffer(memory + kPassBufferBytes, kPassBufferBytes);
+    TextUseBuffer(g_listing, memory, kPassBufferSize);
+    UseCopyBuffer(memory + kPassBufferSize, kPassBufferSize);
   }
   RunPass(row);
   EndPassMemory();  // after QMAC, FinishWithMacros has given it back already

@@ -41,6 +41,35 @@ std::string GnuListing() {
   return l + "foo.pas(20) Fatal: stop\r\n";
 }
 
+// A listing whose line end (CR, or CR LF) has its CR on byte cr, the last of
+// a buffer fill, followed by more than a buffer; and the copy it must give.
+struct BufferEnd {
+  std::string listing, copy;
+  int lastRow;
+};
+BufferEnd AtBufferEnd(size_t cr, const std::string& end) {
+  const std::string error = "FOO.PAS(12,5): error here";
+  const std::string marked = "FOO.PAS(\xFF" "12,\xFF" "5): error here";
+  std::string head;
+  int rows = 0;
+  while (head.size() + 200 < cr) {
+    head += std::string(97, 'x') + "\r\n";
+    ++rows;
+  }
+  head += std::string(cr - head.size(), 'y');
+  BufferEnd b{head + end + error + "\r\n", head + "\r\n" + marked + "\r\n", rows + 2};
+  for (size_t i = 0; i < 2 * ZODADUDI_PASS_BUFFER / 100; ++i) {
+    b.listing += std::string(98, 'q') + "\r\n";
+    b.copy += std::string(98, 'q') + "\r\n";
+    ++b.lastRow;
+  }
+  b.listing += error + "\r\n";
+  b.copy += marked + "\r\n";
+  ++b.lastRow;
+  return b;
+}
+const size_t kPassFill = ZODADUDI_PASS_BUFFER, kOwnFill = ZODADUDI_DOS_TEXT_BUFFER;
+
 std::vector<DosCase> Cases() {
   std::map<std::string, std::string> source = {{"FOO.PAS", "program foo;\r\n"}, {"LISTING.IN", kListing}};
   return {
@@ -62,6 +91,14 @@ std::vector<DosCase> Cases() {
       {"GNUDEF", {}, "C:\\ZG.COM /S /Q-", {}, {}},
       {"LONGLINE", {}, "C:\\ZODADUDI.COM FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", LongListing()}}},
+      // The pass memory's buffers, then the program's own when little memory
+      // is left for the pass (HOG leaves the program 48 KB).
+      {"BUFCR", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kPassFill - 1, "\r").listing}}},
+      {"BUFCRLF", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(2 * kPassFill - 1, "\r\n").listing}}},
+      {"OWNCRLF", {}, "C:\\BIN\\HOG.COM 48 C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kOwnFill - 1, "\r\n").listing}}},
   };
 }
 
@@ -73,7 +110,7 @@ class Dos : public ::testing::Test {
     mkdir((c / "BIN").c_str(), 0755);
     for (std::string com : {"ZODADUDI.COM", "ZCMD.COM"})
       WriteFile(c / com, ReadFile(kBuild + "/" + com));
-    for (std::string com : {"TPC.COM", "QMAC.COM", "KEYS.COM"})
+    for (std::string com : {"TPC.COM", "QMAC.COM", "KEYS.COM", "HOG.COM"})
       WriteFile(c / ("BIN/" + com), ReadFile(kBuild + "/" + com));
     // A copy with installed settings.
     WriteFile(c / "ZP.TOML",
@@ -261,4 +298,27 @@ TEST_F(Dos, InstalledSettingsAreObeyed) {
   EXPECT_EQ(File("PATCHDEF", "OUT.TXT"),
             CrLf("ZODADUDI Defaults:\n\nExtension   Command Line\n" + std::string(9, '\xC4') + "   " +
                  std::string(64, '\xC4') + "\n   PAS      tpc /x $F >$O\n\nQEdit macro creation is disabled\n"));
+}
+
+// A CR or CR LF on the last byte of a buffer fill, with the pass memory's
+// buffers and, when the program cannot have that memory, with its own.
+TEST_F(Dos, ALineEndOnTheLastByteOfABufferFill) {
+  struct Case { std::string folder; size_t cr; std::string end; } cases[] = {
+      {"BUFCR", kPassFill - 1, "\r"}, {"BUFCRLF", 2 * kPassFill - 1, "\r\n"},
+      {"OWNCRLF", kOwnFill - 1, "\r\n"}};
+  for (const Case& c : cases) {
+    BufferEnd b = AtBufferEnd(c.cr, c.end);
+    EXPECT_EQ(ExitCode(c.folder), 1) << c.folder;
+    EXPECT_TRUE(File(c.folder, "ERRORS.LST") == b.copy) << c.folder;
+    std::string macros = File(c.folder, "MACRO.SRC");
+    EXPECT_NE(macros.find(JumpLine("1", std::to_string(b.lastRow - 2 * kPassFill / 100 - 1), "12", "5")),
+              std::string::npos) << c.folder << macros;
+    EXPECT_NE(macros.find(JumpLine("2", std::to_string(b.lastRow), "12", "5")), std::string::npos)
+        << c.folder << macros;
+  }
+  // Too little memory was left for the pass memory's 16 KB.
+  std::string seen = File("OWNCRLF", "MEM.TXT");
+  ASSERT_FALSE(seen.empty()) << "the compiler did not run";
+  int freeKb = std::atoi(seen.c_str());
+  EXPECT_LT(freeKb, 16) << freeKb << " KB: free memory seen by the compiler under HOG, in KB";
 }

@@ -227,3 +227,48 @@ TEST_F(Listing, ClosedStandardOutputIsIgnored) {
   EXPECT_EQ(ReadFile(dir / "QMAC.args"), Lines({"./ERRORS.MAC", "$TEV$.TMP", "B", "N"}));
   ExpectTidy();
 }
+
+// A CR, or the CR of a CR LF, on the last byte of one of the program's buffer
+// fills, each followed by more than a buffer: the error on the next line is
+// found, every line reaches the copy as it was, later rows keep their numbers.
+TEST_F(Listing, ALineEndOnTheLastByteOfABufferFill) {
+  const size_t size = ZODADUDI_POSIX_TEXT_BUFFER;
+  const std::string error = "FOO.PAS(12,5): error here";
+  const std::string marked = "FOO.PAS(" + kY + "12," + kY + "5): error here";
+  struct Case { size_t cr; std::string end; bool oneLine; } cases[] = {
+      {size - 1, "\r", false}, {size - 1, "\r\n", false}, {2 * size - 1, "\r", false},
+      {2 * size - 1, "\r\n", false},
+      {(65000 / size + 1) * size - 1, "\r\n", true},  // the end of a line of 65,000 bytes and more
+      {size, "\r\n", false},                          // the control: no fill ends at the CR
+  };
+  for (const Case& c : cases) {
+    // Lines of 99 bytes up to the last one before the CR, which takes the rest.
+    std::string head, copy;
+    size_t rows = 0;
+    while (head.size() + 200 < c.cr && !c.oneLine) {
+      head += std::string(97, 'x') + "\r\n";
+      ++rows;
+    }
+    head += std::string(c.cr - head.size(), 'y');
+    copy = head + "\r\n" + marked + "\r\n";
+    rows += 2;
+    std::string listing = head + c.end + error + "\r\n";
+    for (size_t i = 0; i < 2 * size / 100; ++i) {
+      listing += std::string(98, 'q') + "\r\n";
+      copy += std::string(98, 'q') + "\r\n";
+    }
+    listing += error + "\r\n";
+    copy += marked + "\r\n";
+    size_t lastRow = rows + 2 * size / 100 + 1;
+    ASSERT_EQ(listing[c.cr], '\r');
+    std::string at = "CR at " + std::to_string(c.cr) + ", end " + std::to_string(c.end.size()) +
+                     (c.oneLine ? ", one line" : "");
+    Result r = Compile({"/P-", "/B-", "FOO.PAS"}, listing);
+    EXPECT_EQ(r.exitCode, 1) << at;
+    EXPECT_TRUE(Listed() == copy) << at;
+    EXPECT_EQ(Macros(), NextPrevLines("FOO.PAS") + JumpLine("1", std::to_string(rows), "12", "5") +
+                            JumpLine("2", std::to_string(lastRow), "12", "5"))
+        << at;
+    ExpectTidy();
+  }
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
+#include "platform/text_file.h"
 #include "driver/driver.h"
 #include "sim/sim.h"
 
@@ -256,7 +257,8 @@ TEST_F(Pass, SpecialSwitchesSelectTheirRows) {
 // buffers: the same copy and macro source, and the memory is given back
 // before QMAC runs.
 TEST_F(Pass, PassMemoryIsGivenBackBeforeQmac) {
-  for (int i = 1; i <= 400; ++i)
+  // Several fills of either buffer.
+  for (int i = 1; i <= 3000; ++i)
     listing += (i % 7 == 0 ? "FOO.PAS(" + std::to_string(i) + ",3) Error\r\n" : "a line of chatter\r\n");
   EXPECT_EQ(RunWith("FOO.PAS"), 1);
   std::string plainCopy = sim::M().files[kListingName], plainMacros = macroSource;
@@ -272,4 +274,39 @@ TEST_F(Pass, PassMemoryIsGivenBackBeforeQmac) {
   EXPECT_TRUE(sim::M().passMemory.empty());
   EXPECT_EQ(sim::M().files[kListingName], plainCopy);
   EXPECT_EQ(macroSource, plainMacros);
+}
+
+// A CR or CR LF on the last byte of a listing buffer's fill, with the own
+// buffer and with the pass memory: the error on the next line is found, the
+// copy holds the listing's lines, and the row numbers stay right.
+TEST_F(Pass, ALineEndOnTheLastByteOfABufferFill) {
+  const std::string error = "FOO.PAS(12,5): error here";
+  const std::string marked = "FOO.PAS(\xFF" "12,\xFF" "5): error here";
+  for (uint16_t size : {kTextBufferSize, kPassBufferSize}) {
+    for (std::string end : {"\r", "\r\n"}) {
+      SetUp();
+      if (size == kPassBufferSize) sim::M().passMemoryLimit = 2 * kPassBufferSize;
+      std::string head = "chatter\r\n";
+      head += std::string(size - 1 - head.size(), 'x');  // its CR ends the fill
+      listing = head + end + error + "\r\n";
+      std::string copy = head + "\r\n" + marked + "\r\n";
+      for (int i = 0; i < 3 * size / 100; ++i) {
+        listing += std::string(98, 'q') + "\r\n";
+        copy += std::string(98, 'q') + "\r\n";
+      }
+      listing += error + "\r\n";
+      copy += marked + "\r\n";
+      int lastRow = 3 + 3 * size / 100 + 1;
+      std::string at = "size " + std::to_string(size) + ", end " + std::to_string(end.size());
+      EXPECT_EQ(RunWith("/P- FOO.PAS"), 1) << at;
+      EXPECT_EQ(sim::M().passMemoryTakes, size == kPassBufferSize ? 1 : 0) << at;
+      EXPECT_EQ(sim::M().files[kListingName], copy) << at;
+      EXPECT_NE(macroSource.find("@1 MacroBegin NextWindow BegLine GotoLine \"3\" "), std::string::npos)
+          << at << macroSource;
+      EXPECT_NE(macroSource.find("@2 MacroBegin NextWindow BegLine GotoLine \"" +
+                                 std::to_string(lastRow) + "\" "),
+                std::string::npos)
+          << at << macroSource;
+    }
+  }
 }
