@@ -219,8 +219,16 @@ TEST_F(Listing, CountsPastThe16BitRange) {
   EXPECT_NE(Macros().find(JumpLine("1", "33000", "33000", "") + JumpLine("2", "40000", "40000", "")),
             std::string::npos)
       << Macros().substr(0, 400);
-  std::string copy = Listed();
-  EXPECT_EQ(static_cast<size_t>(std::count(copy.begin(), copy.end(), '\n')), 40000u);
+  std::string copy;
+  for (int i = 1; i <= 40000; ++i) {
+    std::string raw = "FOO.PAS(" + std::to_string(i) + ") E";
+    copy += (i == 33000 || i == 40000) ? "FOO.PAS(" + kY + std::to_string(i) + ") E" +
+                                             std::string(79 - raw.size(), ' ') + kY + "1\r\n"
+                                       : "x\r\n";
+  }
+  std::string listed = Listed();
+  size_t differs = std::mismatch(copy.begin(), copy.end(), listed.begin(), listed.end()).first - copy.begin();
+  EXPECT_TRUE(listed == copy) << "the copy differs from byte " << differs << " on";
 }
 
 TEST_F(Listing, QmacLineGetsTheLastMacroErrorsValues) {
