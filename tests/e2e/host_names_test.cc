@@ -82,13 +82,16 @@ TEST_F(HostNames, GccOnOrdinaryNames) {
     EXPECT_EQ(JumpLines(ReadFile(c.cwd + "/errors.err")), std::vector<std::string>{"8"}) << c.file;
     EXPECT_EQ(ReadFile(c.cwd + "/errors.lst").find("STALE"), std::string::npos) << c.file;
   }
-  // The long command line reached the shell whole, redirection included.
-  WriteFile(dir / "src/billing/invoice.c", kBrokenC);
-  Result r = Run(dir.path(), {"src/billing/invoice.c", "-Wall", "-Wextra",
-                              "-Isrc/billing/include", std::string(200, 'W').insert(0, "-D")});
-  EXPECT_GT(r.out.find("2>./errors.lst\n"), 200u);
+  // The long command line reached the shell whole, redirection included:
+  // without the define, line 2 is an error too.
+  std::string name(200, 'W');
+  WriteFile(dir / "src/billing/invoice.c", "#ifndef " + name + "\n#error cut\n#endif\n" + kBrokenC);
+  Result r = Run(dir.path(), {"src/billing/invoice.c", "-Wall", "-Wextra", "-Isrc/billing/include", "-D" + name});
+  std::string shown = "gcc -fsyntax-only -Wall -Wextra -Isrc/billing/include -D" + name + " " +
+                      dir.path() + "/src/billing/invoice.c 2>./errors.lst\n";
+  EXPECT_EQ(r.out.substr(0, shown.size()), shown);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(JumpLines(ReadFile(dir / "errors.err")), std::vector<std::string>{"8"});
+  EXPECT_EQ(JumpLines(ReadFile(dir / "errors.err")), std::vector<std::string>{"11"});
 }
 
 TEST_F(HostNames, FreePascalAndTheGuess) {

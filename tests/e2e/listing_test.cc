@@ -171,9 +171,31 @@ TEST_F(Listing, CopyThatCannotBeCreated) {
   EXPECT_EQ(Listed(), "FOO.PAS(5) Error\n");
 }
 
+// The disk fills up while the copy is written: its second write fails. The
+// failure is reported, the listing stays as the compiler wrote it, the old
+// macro file is emptied, and neither working file stays.
+TEST_F(Listing, CopyThatFailsMidWriteNeverReplacesTheListing) {
+  ASSERT_EQ(access("/usr/bin/strace", X_OK), 0) << "strace is needed";
+  std::string listing = Errors(3000);  // a copy of several buffers
+  WriteFile(dir / "listing.in", listing);
+  WriteFile(dir / "ERRORS.MAC", "old macros");
+  Options o;
+  o.cwd = dir.path();
+  o.args = {"/P-", "FOO.PAS"};
+  FailNthWrite(o, dir / "ERRORS.$$$", 2, dir / "trace.log");
+  Result r = Invoke(o);
+  EXPECT_TRUE(FailedMidWrite(ReadFile(dir / "trace.log"))) << ReadFile(dir / "trace.log");
+  EXPECT_EQ(r.exitCode, 129);
+  EXPECT_EQ(r.out, Shown() + "ZODADUDI Error:  Cannot write .\\ERRORS.$$$: disk full\n\a");
+  EXPECT_TRUE(Listed() == listing) << Listed().substr(0, 400);
+  EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
+  EXPECT_FALSE(Exists(dir / "QMAC.args"));
+  ExpectTidy();
+}
+
 // A link in the copy's place is never followed: the run is refused and the
 // link's target untouched.
-TEST_F(Listing, CopyThatFailsMidWriteNeverReplacesTheListing) {
+TEST_F(Listing, LinkInTheCopysPlaceNeverReplacesTheListing) {
   for (std::string listing : {std::string("FOO.PAS(5) Error\n"), Errors(200) + Errors(3)}) {
     unlink((dir / "ERRORS.$$$").c_str());
     ASSERT_EQ(symlink("/dev/full", (dir / "ERRORS.$$$").c_str()), 0);
@@ -197,8 +219,16 @@ TEST_F(Listing, CountsPastThe16BitRange) {
   EXPECT_NE(Macros().find(JumpLine("1", "33000", "33000", "") + JumpLine("2", "40000", "40000", "")),
             std::string::npos)
       << Macros().substr(0, 400);
-  std::string copy = Listed();
-  EXPECT_EQ(static_cast<size_t>(std::count(copy.begin(), copy.end(), '\n')), 40000u);
+  std::string copy;
+  for (int i = 1; i <= 40000; ++i) {
+    std::string raw = "FOO.PAS(" + std::to_string(i) + ") E";
+    copy += (i == 33000 || i == 40000) ? "FOO.PAS(" + kY + std::to_string(i) + ") E" +
+                                             std::string(79 - raw.size(), ' ') + kY + "1\r\n"
+                                       : "x\r\n";
+  }
+  std::string listed = Listed();
+  size_t differs = std::mismatch(copy.begin(), copy.end(), listed.begin(), listed.end()).first - copy.begin();
+  EXPECT_TRUE(listed == copy) << "the copy differs from byte " << differs << " on";
 }
 
 TEST_F(Listing, QmacLineGetsTheLastMacroErrorsValues) {
