@@ -57,5 +57,7 @@ void DeleteTempFile(StrView name);
 
 void WriteMacroLines(const MacroTemplate& tmpl);
 void BuildErrorMacros(int16_t row);
+// A run with Q on that makes no new macro file leaves no old one behind.
+void EmptyOldMacroFile();
 
 #endif

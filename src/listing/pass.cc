@@ -101,10 +101,16 @@ void FinishWithMacros() {
   EndPassMemory();
   g_run.commandLine.Assign(g_config.qmacCommandLine);
   ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command);
-  RunCommandLine(g_run.commandLine.View());
+  ChildEnd end = RunCommandLine(g_run.commandLine.View());
   if (!FileDelete(g_run.tempFileName.View()) && NoErrorYet())
     ReportFileError(Sv("delete"), g_run.tempFileName.View(), FileError());
   if (!NoErrorYet()) return;
+  if (cap::kCommandStatusCounts && end != ChildEnd::Ok) {
+    // What a failed QMAC left is no macro file.
+    ReportCommandFailure(false);
+    EmptyMacroFile();
+    return;
+  }
   ConsoleLineEnd();
   Report(MessageKind::Plain, Sv("Macro file created for QEdit"));
   g_run.exitCode = 1;
@@ -224,6 +230,8 @@ void BuildErrorMacros(int16_t row) {
   EndPassMemory();  // after QMAC, FinishWithMacros has given it back already
 }
 
+
+void EmptyOldMacroFile() { EmptyMacroFile(); }
 
 bool ClearOldListing() {
   StrView name = g_run.errorListingName.View();

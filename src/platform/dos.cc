@@ -171,6 +171,10 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
   return DosExec(program, &block);
 }
 
+// The child's status is not looked at on DOS.
+ChildEnd LastChildEnd() { return ChildEnd::Ok; }
+void DescribeLastChildEnd(StrRef) {}
+
 void HandBackVectors() {
   SetVector(0x23, g_oldBreakOff, g_oldBreakSeg);
   SetVector(0x24, g_oldCriticalOff, g_oldCriticalSeg);

@@ -104,8 +104,8 @@ std::vector<BadCase> Cases() {
       // A listing that is there but cannot be read, or a copy that cannot be
       // made, is reported: the listing stays as the compiler left it.
       {"unreadable listing", kError, {"FOO.PAS"}, {}, {129}, nullptr, true},
-      // The shell cannot write the listing there: no listing, no errors.
-      {"listing folder read-only", kError, {"/Oro/ERRORS.LST", "FOO.PAS"}, {}, {0}, nullptr, true},
+      // The shell cannot write the listing there: the command fails.
+      {"listing folder read-only", kError, {"/Oro/ERRORS.LST", "FOO.PAS"}, {}, {129}, nullptr, true},
       // A link in the copy's place is refused, and the disk filling up
       // while the copy is written (its second write fails) is reported.
       {"link in the copy's place", Repeat(kError, 500), {"FOO.PAS"}, {}, {129}},

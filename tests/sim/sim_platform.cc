@@ -125,6 +125,10 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
   return g_machine.onExecute ? g_machine.onExecute(e) : 0;
 }
 
+// The simulated machine is DOS: the status is not looked at.
+ChildEnd LastChildEnd() { return ChildEnd::Ok; }
+void DescribeLastChildEnd(StrRef) {}
+
 void HandBackVectors() {}
 void RetakeVectors() {}
 
