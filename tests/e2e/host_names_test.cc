@@ -87,8 +87,9 @@ TEST_F(HostNames, GccOnOrdinaryNames) {
   std::string name(200, 'W');
   WriteFile(dir / "src/billing/invoice.c", "#ifndef " + name + "\n#error cut\n#endif\n" + kBrokenC);
   Result r = Run(dir.path(), {"src/billing/invoice.c", "-Wall", "-Wextra", "-Isrc/billing/include", "-D" + name});
-  std::string shown = "gcc -fsyntax-only -Wall -Wextra -Isrc/billing/include -D" + name + " " +
-                      dir.path() + "/src/billing/invoice.c 2>./errors.lst\n";
+  // The row takes nine options: the five not given leave their blanks.
+  std::string shown = "gcc -fsyntax-only -Wall -Wextra -Isrc/billing/include -D" + name +
+                      std::string(5, ' ') + " " + dir.path() + "/src/billing/invoice.c 2>./errors.lst\n";
   EXPECT_EQ(r.out.substr(0, shown.size()), shown);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(JumpLines(ReadFile(dir / "errors.err")), std::vector<std::string>{"11"});
