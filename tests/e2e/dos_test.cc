@@ -41,6 +41,12 @@ std::string GnuListing() {
   return l + "foo.pas(20) Fatal: stop\r\n";
 }
 
+std::map<std::string, std::string> WithFile(std::map<std::string, std::string> files,
+                                            const std::string& name, const std::string& bytes) {
+  files[name] = bytes;
+  return files;
+}
+
 std::vector<DosCase> Cases() {
   std::map<std::string, std::string> source = {{"FOO.PAS", "program foo;\r\n"}, {"LISTING.IN", kListing}};
   return {
@@ -62,6 +68,13 @@ std::vector<DosCase> Cases() {
       {"GNUDEF", {}, "C:\\ZG.COM /S /Q-", {}, {}},
       {"LONGLINE", {}, "C:\\ZODADUDI.COM FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", LongListing()}}},
+      // DOS keeps E.$$$ of E.$$$X: the copy's usual name is the listing.
+      {"LONGEXT", {}, "C:\\ZODADUDI.COM /P- /OE.$$$X FOO.PAS", {}, source},
+      {"USERBAK", {}, "C:\\ZODADUDI.COM /P- FOO.PAS", {}, WithFile(source, "ERRORS.$$B", "mine")},
+      {"LSTBAK", {}, "C:\\ZODADUDI.COM /P- /OX.$$B FOO.PAS", {}, source},
+      // No keyboard behind standard input: the pauses do not wait.
+      {"NULIN", {}, "C:\\ZODADUDI.COM /S FOO.PAS <NUL", {}, {}},
+      {"FILEIN", {}, "C:\\ZODADUDI.COM /Z <EMPTY.TXT", {}, {{"EMPTY.TXT", ""}}},
   };
 }
 
@@ -261,4 +274,34 @@ TEST_F(Dos, InstalledSettingsAreObeyed) {
   EXPECT_EQ(File("PATCHDEF", "OUT.TXT"),
             CrLf("ZODADUDI Defaults:\n\nExtension   Command Line\n" + std::string(9, '\xC4') + "   " +
                  std::string(64, '\xC4') + "\n   PAS      tpc /x $F >$O\n\nQEdit macro creation is disabled\n"));
+}
+
+// The working names as DOS stores them: the copy is never the listing, and
+// the backup of the replace is never a file that was there before.
+TEST_F(Dos, CopyAndBackupNeverMeetAnotherFile) {
+  std::string annotated = "Turbo Pascal\r\n\r\nFOO.PAS(\xFF" "12): Error 3: Unknown identifier." +
+                          std::string(38, ' ') + "\xFF" "1\r\n";
+  struct Case { const char* folder; const char* listing; std::vector<std::string> gone; } cases[] = {
+      {"LONGEXT", "E.$$$", {"E.$$C", "E.$$B"}},
+      {"USERBAK", "ERRORS.LST", {"ERRORS.$$$", "ERRORS.$$C"}},
+      {"LSTBAK", "X.$$B", {"X.$$$", "X.$$C"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExitCode(c.folder), 1) << c.folder << "\n" << File(c.folder, "OUT.TXT");
+    EXPECT_EQ(File(c.folder, c.listing), annotated) << c.folder;
+    EXPECT_NE(File(c.folder, "MACRO.SRC").find("@1 MacroBegin"), std::string::npos) << c.folder;
+    for (const std::string& name : c.gone) EXPECT_FALSE(Has(c.folder, name)) << c.folder << " " << name;
+    EXPECT_FALSE(Has(c.folder, "$TEV$.TMP")) << c.folder;
+  }
+  EXPECT_EQ(File("USERBAK", "ERRORS.$$B"), "mine");
+}
+
+TEST_F(Dos, PausesDoNotWaitWithoutAKeyboard) {
+  EXPECT_EQ(File("NULIN", "OUT.TXT"),
+            CrLf(DefaultsScreen("C:\\NULIN", true, ".\\ERRORS.LST", "$TEV$.TMP", ".\\ERRORS.MAC",
+                                "QMAC .\\ERRORS.MAC $TEV$.TMP B N", true)));
+  EXPECT_EQ(ExitCode("NULIN"), 0);
+  EXPECT_EQ(File("FILEIN", "OUT.TXT"),
+            CrLf(ErrorLine("Unrecognized command switch \"Z\"", true) + UsageScreen()));
+  EXPECT_EQ(ExitCode("FILEIN"), 129);
 }

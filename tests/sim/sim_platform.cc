@@ -61,7 +61,21 @@ std::string FullName(const std::string& name) {
   ShortString<255> out;
   DosExpandPath(StrView{name.data(), static_cast<uint16_t>(name.size())}, g_machine.currentDrive,
                 CurrentDir, out.Ref());
-  return S(out);
+  // As DOS stores a name: each part cut to 8 characters and an extension of 3.
+  std::string full, part;
+  for (char c : S(out) + "\\") {
+    if (c != '\\') {
+      part += c;
+      continue;
+    }
+    size_t dot = part.find('.');
+    std::string base = part.substr(0, dot), ext = dot == std::string::npos ? "" : part.substr(dot);
+    if (base.find(':') == std::string::npos) base = base.substr(0, 8);
+    full += base + ext.substr(0, 4) + "\\";
+    part.clear();
+  }
+  full.pop_back();
+  return full;
 }
 
 std::string S(StrView v) { return std::string(v.data, v.len); }
