@@ -109,7 +109,7 @@ bool KeepCopy() {
   // listing's name, the backup deleted; a failure puts the listing back.
   ZODADUDI_SCRATCH ShortString<cap::kFileName> backup;
   if (!PickBackupName(backup.Ref())) {
-    // Every backup name is taken by files that are not ours: the listing
+    // Every backup name is taken by files the run did not make: the listing
     // goes first, and on a failure the copy keeps its bytes.
     if (!FileDelete(listing)) return ReplaceFailed(listing, FileError());
     if (FileRename(copy, listing)) return true;
