@@ -126,6 +126,32 @@ TEST_F(HostNames, ShippedRowsGuessLowerCaseFiles) {
             std::string::npos);
 }
 
+// A name holding a $ is found in the listing: the source name, the default
+// unique string, is taken as it is. On POSIX a colon is part of a name, not
+// a drive.
+TEST_F(HostNames, DollarsAndColonsInNames) {
+  WriteScript(dir.Bin() + "/tpc", "cat listing.in\n");
+  WriteScript(dir.Bin() + "/QMAC", "cp \"$2\" macro.src\n");
+  for (std::string name : {"a$b.pas", "cost$1.pas", "x$$y.pas"}) {
+    WriteFile(dir / name, "");
+    WriteFile(dir / "listing.in", "chatter\n" + name + "(7) Error: x\n");
+    Result r = Invoke(Options{{"/P-", "/B-", "/W-", name}, dir.path()});
+    EXPECT_EQ(r.exitCode, 1) << name << "\n" << r.out;
+    EXPECT_EQ(ReadFile(dir / "macro.src"),
+              "@1 MacroBegin NextWindow BegLine GotoLine \"2\" Return MakeCtrOfScreen PrevWindow "
+              "BegLine GotoLine \"7\" Return GotoColumn \"\" Return MakeCtrOfScreen\r\n")
+        << name;
+  }
+  WriteScript(dir.Bin() + "/make", "printf '%s\\n' \"$@\" > make.args\n");
+  Result r = Invoke(Options{{"/Q-", "/2", "x:y.PAS"}, dir.path()});
+  EXPECT_EQ(r.out, "make  x:y\n\n");
+  EXPECT_EQ(ReadFile(dir / "make.args"), "x:y\n");
+  r = Invoke(Options{{"/Q-", "/P-", "/S", "a:b:c.pas"}, dir.path()});
+  EXPECT_NE(r.out.find("tpc /q    " + dir.path() + "/a:b:c.pas   >./ERRORS.LST\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("make  a:b:c\n"), std::string::npos) << r.out;
+}
+
 // Long lines reach the annotated listing whole, the trailer at their end;
 // rows and options past the DOS sizes stay whole.
 TEST_F(HostNames, LongLinesRowsAndOptions) {
