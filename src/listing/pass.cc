@@ -106,8 +106,15 @@ void FinishWithMacros() {
     ReportFileError(Sv("delete"), g_run.tempFileName.View(), FileError());
   if (!NoErrorYet()) return;
   ConsoleLineEnd();
-  Report(MessageKind::Plain, Sv("Macro file created for QEdit"));
+  // The host closes with the count of errors instead (RunPass).
+  if (!cap::kHostMessages) Report(MessageKind::Plain, Sv("Macro file created for QEdit"));
   g_run.exitCode = 1;
+}
+
+void FinishClean() {
+  if (!NoErrorYet()) return;
+  g_run.exitCode = 0;
+  if (cap::kHostMessages) ReportClosingLine(0, 0, g_run.macroFileName.View());
 }
 
 void FinishWithoutErrors() {
@@ -118,7 +125,7 @@ void FinishWithoutErrors() {
   }
   DiscardCopy(true);
   EmptyMacroFile();
-  if (NoErrorYet()) g_run.exitCode = 0;
+  FinishClean();
 }
 
 // Names the file whose failure stopped the pass.
@@ -155,7 +162,7 @@ void RunPass(int16_t row) {
     if (KindOfEntry(g_run.errorListingName.View()) != EntryKind::None)
       ReportTextFileFailure(g_listing, g_run.errorListingName.View());
     EmptyMacroFile();
-    if (NoErrorYet()) g_run.exitCode = 0;
+    FinishClean();
     return;
   }
   OpenCopy();
@@ -168,6 +175,9 @@ void RunPass(int16_t row) {
 
   // Wider than the 16-bit counters of old, so that long listings never wrap.
   int32_t errorCount = 0;
+  // The files that the listed errors name. Each error names FILE here; a rule
+  // that finds errors in other files counts each new one.
+  int32_t filesNamed = 0;
   int32_t listingRow = 0;
   bool macroSourceOpen = false;
   uint16_t failure = 0;
@@ -196,6 +206,7 @@ void RunPass(int16_t row) {
     SetMessage(line, match);
     if (!macroSourceOpen) {
       macroSourceOpen = true;
+      filesNamed = 1;
       OpenMacroSource();
     }
     WriteMacroLines(g_config.jumpToError);
@@ -207,6 +218,9 @@ void RunPass(int16_t row) {
     FinishAfterFailure();
   } else if (macroSourceOpen) {
     FinishWithMacros();
+    if (cap::kHostMessages && NoErrorYet())
+      ReportClosingLine(errorCount < maxErrors ? errorCount : maxErrors, filesNamed,
+                        g_run.macroFileName.View());
   } else {
     FinishWithoutErrors();
   }

@@ -8,7 +8,8 @@
 #include "base/capacities.h"
 #include "base/short_string.h"
 
-enum class RunMode : uint8_t { ShowUsage, Compile, ShowDefaults };
+// ShowVersion only on the host (--version).
+enum class RunMode : uint8_t { ShowUsage, Compile, ShowDefaults, ShowVersion };
 
 struct RunState {
   RunMode mode = RunMode::ShowUsage;

@@ -47,6 +47,7 @@ TEST(Defaults, BlockWithNoRows) {
   // Without rows nothing is guessed and no row is found.
   WriteFile(dir / "FOO.PAS", "");
   r = Invoke(Options{{"/P-", "FOO"}, dir.path(), {}, copy});
-  EXPECT_EQ(r.out, ErrorLine("No matching command line found for extension \"\"", false));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, ErrorText("No matching command line found for extension \"\""));
   EXPECT_EQ(r.exitCode, 129);
 }

@@ -96,7 +96,8 @@ TEST(Pause, AnEndedOrPipedStdinDoesNotWait) {
   for (std::string in : {std::string("/dev/null"), dir / "keys"}) {
     Result r = Invoke(Options{{"/Z"}, dir.path(), {}, "", in, 10});
     EXPECT_EQ(r.exitCode, 129) << in;
-    EXPECT_EQ(r.out, ErrorLine("Unrecognized command switch \"Z\"", true) + UsageScreen()) << in;
+    EXPECT_EQ(r.out, Pause() + PosixUsageScreen()) << in;
+    EXPECT_EQ(r.err, ErrorText("Unrecognized command switch \"Z\"")) << in;
   }
 }
 
