@@ -130,6 +130,23 @@ inline std::string DefaultsScreen(const std::string& dir = "", bool q = true,
   return s;
 }
 
+// The defaults screen's rule as the POSIX program writes it under a UTF-8
+// locale: U+2500 for each CP437 C4h.
+inline std::string Utf8Rule() {
+  std::string dash = "\xE2\x94\x80";
+  std::string s;
+  for (int i = 0; i < 9; ++i) s += dash;
+  s += "   ";
+  for (int i = 0; i < 64; ++i) s += dash;
+  return s;
+}
+
+inline std::string WithUtf8Rule(std::string screen) {
+  std::string cp437 = std::string(9, '\xC4') + "   " + std::string(64, '\xC4');
+  size_t at = screen.find(cp437);
+  return at == std::string::npos ? screen : screen.replace(at, cp437.size(), Utf8Rule());
+}
+
 // A POSIX screen as the DOS program shows it: CR LF line ends.
 inline std::string CrLf(const std::string& s) {
   std::string out;
