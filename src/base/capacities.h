@@ -26,6 +26,14 @@ const bool kCutIsError = true;
 const bool kHostNames = true;
 // The exit status of the compile and QMAC commands counts.
 const bool kCommandStatusCounts = true;
+// The host's command line: FILE may be an absolute name ("/home/me/x.c"),
+// "--" ends the switches, "--help" and "--version"; an option after FILE
+// that no template uses is an error.
+const bool kHostCommandLine = true;
+// The host's messages: errors on the error stream, the screens' own
+// characters in the console's character set, a closing line that counts
+// the errors, the usage screen's own way to change the defaults.
+const bool kHostMessages = true;
 #else
 const uint16_t kFileName = 79;
 const uint16_t kFolder = 67;
@@ -41,6 +49,8 @@ const uint16_t kMessage = 255;
 const bool kCutIsError = false;
 const bool kHostNames = false;
 const bool kCommandStatusCounts = false;
+const bool kHostCommandLine = false;
+const bool kHostMessages = false;
 #endif
 
 // The same on both: counters are decimal numbers of up to 10 digits; the

@@ -21,4 +21,16 @@ ChildEnd RunCommandLine(StrView commandLine);
 // error listing follow before the bell.
 void ReportCommandFailure(bool withListing);
 
+// Bit n set for each option placeholder $n (1..9) that text holds, read as
+// ExpandPlaceholders reads it. Inline: only the host asks.
+inline uint16_t OptionsUsedIn(StrView text) {
+  uint16_t used = 0;
+  for (uint16_t i = 0; i + 1 < text.len; ++i) {
+    if (text.data[i] != '$') continue;
+    char code = text.data[++i];
+    if (code >= '1' && code <= '9') used = static_cast<uint16_t>(used | (1u << (code - '0')));
+  }
+  return used;
+}
+
 #endif

@@ -12,6 +12,37 @@
 
 namespace {
 
+uint16_t OptionsUsedBy(const MacroTemplate& tmpl) {
+  return static_cast<uint16_t>(OptionsUsedIn(tmpl.line1.View()) | OptionsUsedIn(tmpl.line2.View()));
+}
+
+// An option after FILE that no template in force takes is an error on the
+// host: dropped without a word, it would leave the user guessing.
+bool EveryOptionUsed(const ExtensionEntry& row) {
+  uint16_t used = static_cast<uint16_t>(
+      OptionsUsedIn(row.commandLine.View()) | OptionsUsedIn(row.uniqueString.View()) |
+      OptionsUsedIn(row.leadInString.View()) | OptionsUsedIn(g_config.qmacCommandLine.View()) |
+      OptionsUsedBy(g_config.startup) | OptionsUsedBy(g_config.jumpToError) |
+      OptionsUsedBy(g_config.nextError) | OptionsUsedBy(g_config.prevError));
+  for (int16_t n = 1; n <= ParamCount() - g_run.paramIndex; ++n) {
+    if (n <= 9 && (used & (1u << n)) != 0) continue;
+    ZODADUDI_SCRATCH ShortString<cap::kParam> option;
+    ParamStr(static_cast<int16_t>(g_run.paramIndex + n), option.Ref());
+    ZODADUDI_SCRATCH ShortString<cap::kParam + 64> text;
+    text.Assign("Unused option \"");
+    text.Append(option);
+    if (n <= 9) {
+      text.Append("\": no template holds $");
+      text.AppendChar(static_cast<char>('0' + n));
+    } else {
+      text.Append("\": templates hold $1 to $9 only");
+    }
+    Report(MessageKind::Error, text.View());
+    return false;
+  }
+  return true;
+}
+
 void CompileSequence() {
   SetUpWorkFiles();
   if (!NoErrorYet()) return;
@@ -25,6 +56,7 @@ void CompileSequence() {
     Report(MessageKind::Error, text.View());
     return;
   }
+  if (cap::kHostCommandLine && !EveryOptionUsed(Row(g_run.tableIndex))) return;
   g_run.commandLine.Assign(Row(g_run.tableIndex).commandLine);
   if (!ReportIfCut(ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command),
                    "Command line too long"))
@@ -41,6 +73,9 @@ void CompileSequence() {
   // A failed command that left no error line is no clean build.
   if (cap::kCommandStatusCounts && end == ChildEnd::Failed && g_run.exitCode == 0)
     ReportCommandFailure(FlagOn(g_config.q));
+  // The host closes a run that went well with what the list holds.
+  if (cap::kHostMessages && FlagOn(g_config.q) && NoErrorYet())
+    ReportClosingLine(g_run.listedErrors.View(), g_run.filesNamed, g_run.macroFileName.View());
 }
 
 }  // namespace
@@ -54,6 +89,9 @@ uint16_t Run() {
       break;
     case RunMode::ShowDefaults:
       ShowDefaults();
+      break;
+    case RunMode::ShowVersion:
+      if (cap::kHostCommandLine) ShowVersion();
       break;
     case RunMode::Compile:
       if (NoErrorYet()) CompileSequence();

@@ -27,6 +27,13 @@ uint16_t MaxErrors() {
   return (first.chars[0] == '@' && first.chars[1] == '$') ? 10 : 12;
 }
 
+// The count of the errors in the list, in decimal: all of them, or as many
+// as the limit lets through.
+inline StrView ListedErrors(StrView counted, bool everyError, uint16_t errorCount, uint16_t maxErrors) {
+  if (everyError || errorCount < maxErrors) return counted;
+  return maxErrors == 10 ? Sv("10") : Sv("12");
+}
+
 // $X: the line after its numbers, without the ")", ":", "," and blanks
 // that lead what is left.
 void SetMessage(StrView line, const LineMatch& match) {
@@ -109,8 +116,14 @@ void FinishWithMacros() {
     return;
   }
   ConsoleLineEnd();
-  Report(MessageKind::Plain, Sv("Macro file created for QEdit"));
+  // The host closes with the count of errors instead (RunPass).
+  if (!cap::kHostMessages) Report(MessageKind::Plain, Sv("Macro file created for QEdit"));
   g_run.exitCode = 1;
+}
+
+void FinishClean() {
+  if (!NoErrorYet()) return;
+  g_run.exitCode = 0;
 }
 
 void FinishWithoutErrors() {
@@ -121,7 +134,7 @@ void FinishWithoutErrors() {
   }
   DiscardCopy(true);
   EmptyMacroFile();
-  if (NoErrorYet()) g_run.exitCode = 0;
+  FinishClean();
 }
 
 // Names the file whose failure stopped the pass.
@@ -167,7 +180,7 @@ void RunPass(int16_t row) {
       if (IoStatus() == 0) DiscardCopy(true);
     }
     EmptyMacroFile();
-    if (NoErrorYet()) g_run.exitCode = 0;
+    FinishClean();
     return;
   }
   OpenCopy();
@@ -183,6 +196,9 @@ void RunPass(int16_t row) {
   // as far as the limits need.
   ShortString<cap::kCounter> listingRow, errorNumber;
   uint16_t errorCount = 0;
+  // The files that the listed errors name. Each error names FILE here; a rule
+  // that finds errors in other files counts each new one.
+  int32_t filesNamed = 0;
   bool macroSourceOpen = false;
   bool lineFits = true;
   uint16_t failure = 0;
@@ -215,6 +231,7 @@ void RunPass(int16_t row) {
     SetMessage(line, match);
     if (!macroSourceOpen) {
       macroSourceOpen = true;
+      filesNamed = 1;
       lineFits = OpenMacroSource();
     }
     lineFits = lineFits && WriteMacroLines(g_config.jumpToError);
@@ -229,6 +246,10 @@ void RunPass(int16_t row) {
     ReportPassFailure(failure);
     FinishAfterFailure();
   } else if (macroSourceOpen) {
+    if (cap::kHostMessages) {
+      g_run.listedErrors.Assign(ListedErrors(errorNumber.View(), everyError, errorCount, maxErrors));
+      g_run.filesNamed = filesNamed;
+    }
     FinishWithMacros();
   } else {
     FinishWithoutErrors();

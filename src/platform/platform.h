@@ -57,6 +57,16 @@ bool AppendCommandValue(StrRef out, StrView value, bool isFileName);
 void ConsoleWrite(StrView text);
 void ConsoleWriteChar(char c);
 void ConsoleLineEnd();
+// Services of the host's messages, called only where cap::kHostMessages or
+// cap::kHostCommandLine is on (the DOS program has none of them):
+// console output goes to the error stream from true on and back to standard
+// output from false on, what was written before flushed first;
+void ConsoleSelectErrors(bool errors);
+// a character of the program's own screens, given in code page 437, in the
+// console's character set (UTF-8 where the locale says so);
+void ConsoleWriteGlyph(char cp437);
+// the version of the package that the program came in.
+StrView PackageVersion();
 // True when a keystroke waits; the key is not read.
 bool ConsoleInputStatus();
 // Discards every waiting key, then writes c straight to the console.

@@ -1,6 +1,8 @@
 // The platform on Linux and other POSIX systems.
 #include <errno.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -26,14 +28,16 @@ namespace {
 
 std::vector<std::string> g_params;
 
-// Console output is buffered and written out before anything waits.
+// Console output is buffered and written out before anything waits; it
+// goes to standard output, or to standard error while errors are written.
 char g_out[4096];
 size_t g_outFill = 0;
+int g_outFd = STDOUT_FILENO;
 
 void FlushConsole() {
   size_t done = 0;
   while (done < g_outFill) {
-    ssize_t n = write(STDOUT_FILENO, g_out + done, g_outFill - done);
+    ssize_t n = write(g_outFd, g_out + done, g_outFill - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // output errors are ignored
     done += static_cast<size_t>(n);
@@ -171,6 +175,45 @@ bool Failed(bool reading = false) {
   return false;
 }
 
+// Code points of the bytes 80h-FFh of code page 437.
+const uint16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
+    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
+    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
+    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
+    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
+    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
+    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
+    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
+    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
+    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+size_t Utf8Of(uint16_t code, char* out) {
+  if (code < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (code >> 6));
+    out[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (code >> 12));
+  out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (code & 0x3F));
+  return 3;
+}
+
+// The character set of the locale that LC_ALL, LC_CTYPE and LANG choose,
+// asked once; the program itself keeps running in the C locale.
+bool LocaleIsUtf8() {
+  static int utf8 = -1;
+  if (utf8 < 0) {
+    utf8 = setlocale(LC_CTYPE, "") != nullptr && strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    setlocale(LC_CTYPE, "C");
+  }
+  return utf8 != 0;
+}
+
 }  // namespace
 
 int16_t ParamCount() {
@@ -305,8 +348,28 @@ void ConsoleWriteChar(char c) {
 
 void ConsoleLineEnd() { ConsoleWriteChar('\n'); }
 
+void ConsoleSelectErrors(bool errors) {
+  FlushConsole();
+  g_outFd = errors ? STDERR_FILENO : STDOUT_FILENO;
+}
+
+void ConsoleWriteGlyph(char cp437) {
+  uint8_t c = static_cast<uint8_t>(cp437);
+  if (c < 0x80 || !LocaleIsUtf8()) {
+    ConsoleWriteChar(cp437);
+    return;
+  }
+  char utf8[3];
+  size_t n = Utf8Of(kCp437High[c - 0x80], utf8);
+  for (size_t i = 0; i < n; ++i) ConsoleWriteChar(utf8[i]);
+}
+
+StrView PackageVersion() { return Sv(ZODADUDI_VERSION); }
+
 bool ConsoleInputStatus() {
   FlushConsole();
+  // Nobody sees a prompt that does not reach a terminal: no wait for a key.
+  if (!isatty(STDOUT_FILENO)) return true;
   if (isatty(STDIN_FILENO)) {
     if (!g_termiosChanged && tcgetattr(STDIN_FILENO, &g_savedTermios) == 0) {
       struct termios raw = g_savedTermios;

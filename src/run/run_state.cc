@@ -16,6 +16,8 @@ void ResetState() {
   g_run.uniqueString.Clear();
   g_run.leadInString.Clear();
   g_run.errorMessage.Clear();
+  g_run.listedErrors.Clear();
+  g_run.filesNamed = 0;
   g_run.exitCode = 0;
   SetUpWorkFiles();
 }

@@ -8,7 +8,8 @@
 #include "base/capacities.h"
 #include "base/short_string.h"
 
-enum class RunMode : uint8_t { ShowUsage, Compile, ShowDefaults };
+// ShowVersion only on the host (--version).
+enum class RunMode : uint8_t { ShowUsage, Compile, ShowDefaults, ShowVersion };
 
 struct RunState {
   RunMode mode = RunMode::ShowUsage;
@@ -37,6 +38,10 @@ struct RunState {
   ShortString<cap::kMacroLine> uniqueString;  // $U
   ShortString<cap::kMacroLine> leadInString;  // $L
   ShortString<cap::kMacroLine> errorMessage;  // $X: the error line after its numbers
+  // For the host's closing line: the errors in the list, in decimal (empty
+  // for none), and the files they name.
+  ShortString<cap::kCounter> listedErrors;
+  int32_t filesNamed = 0;
 };
 
 extern RunState g_run;

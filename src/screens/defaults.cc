@@ -15,6 +15,13 @@ void Repeat(char c, uint8_t count) {
   for (uint8_t i = 0; i < count; ++i) ConsoleWriteChar(c);
 }
 
+// The rule is the screen's own, so it is written in the console's character
+// set on the host.
+void Rule(uint8_t count) {
+  if (!cap::kHostMessages) return Repeat(kRuleChar, count);
+  for (uint8_t i = 0; i < count; ++i) ConsoleWriteGlyph(kRuleChar);
+}
+
 void NameLine(const char* head, const ShortString<cap::kFileName>& name) {
   Write(head);
   ConsoleWrite(name.View());
@@ -96,9 +103,9 @@ void ShowDefaults() {
   ConsoleLineEnd();
   Write("Extension   Command Line");
   ConsoleLineEnd();
-  Repeat(kRuleChar, 9);
+  Rule(9);
   Write("   ");
-  Repeat(kRuleChar, 64);
+  Rule(64);
   ConsoleLineEnd();
 
   for (int16_t i = 1; i <= RowCount(); ++i) ShowRow(Row(i));

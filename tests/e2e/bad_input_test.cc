@@ -91,11 +91,12 @@ std::vector<BadCase> Cases() {
       {"1000000 lines", Repeat("a line of compiler chatter\n", 999999) + kError},
       {"FILE of 300 characters", "", {"/P-", std::string(296, 'A') + ".PAS"}, {}, {129}},
       {"FILE of 79 characters", "F.PAS(2) x\n", {}, {}, {0}},
+      // Options past $9 are used by no template: refused before anything runs.
       {"200 parameters", kError, [] {
          std::vector<std::string> a = {"/1", "FOO.PAS"};
          for (int i = 0; i < 198; ++i) a.push_back("opt" + std::to_string(i));
          return a;
-       }()},
+       }(), {}, {129}},
       {"parameters with every byte", "", {"/P-", "/Q-", "/1", "FOO.PAS", AllBytes()}, {}, {0}},
       {"every byte as FILE", "", {"/P-", "/Q-", AllBytes()}, {}, {0, 129}},
       // The macro source cannot be made in a folder that is not there.

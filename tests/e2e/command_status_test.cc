@@ -29,8 +29,9 @@ struct Folder {
   TempDir dir;
 };
 
-std::string FailureReport(const std::string& end, const std::string& lines, bool pause) {
-  return "ZODADUDI Error:  The command failed (" + end + ")\n" + lines + "\a" + (pause ? Pause() : "");
+// The report on standard error; its pause goes to standard output.
+std::string FailureReport(const std::string& end, const std::string& lines) {
+  return "ZODADUDI Error:  The command failed (" + end + ")\n" + lines + "\a";
 }
 
 // A stand-in interpreter that runs the command line, then ends as told
@@ -89,7 +90,8 @@ TEST(CommandStatus, FailureWithoutErrorLinesIsReported) {
     if (!c.interpreterEnd.empty()) o.env["COMSPEC"] = Interpreter(f.dir, c.interpreterEnd);
     Result r = Invoke(o);
     EXPECT_EQ(r.exitCode, 129);
-    EXPECT_EQ(r.out, f.TpcLine() + FailureReport(c.end, c.shown, c.pause));
+    EXPECT_EQ(r.out, f.TpcLine() + (c.pause ? Pause() : ""));
+    EXPECT_EQ(r.err, FailureReport(c.end, c.shown));
     if (Exists(f.dir / "ERRORS.LST")) EXPECT_EQ(ReadFile(f.dir / "ERRORS.LST"), c.listing);
     EXPECT_EQ(ReadFile(f.dir / "ERRORS.MAC"), "");
     EXPECT_FALSE(Exists(f.dir / "qmac.ran"));
@@ -103,7 +105,8 @@ TEST(CommandStatus, FailureWithMacrosOffGivesTheStatusLineOnly) {
   Folder f("echo 'FOO.PAS(3,4) Error: x'\nexit 2\n");
   Result r = Invoke(Options{{"/Q-", "FOO.PAS"}, f.dir.path()});
   EXPECT_EQ(r.exitCode, 129);
-  EXPECT_EQ(r.out, f.TpcLine() + FailureReport("exit status 2", "", true));
+  EXPECT_EQ(r.out, f.TpcLine() + Pause());
+  EXPECT_EQ(r.err, FailureReport("exit status 2", ""));
   EXPECT_EQ(ReadFile(f.dir / "ERRORS.LST"), "FOO.PAS(3,4) Error: x\n");
   EXPECT_EQ(ReadFile(f.dir / "ERRORS.MAC"), "old");
 }
@@ -113,7 +116,8 @@ TEST(CommandStatus, FailureWithErrorLinesGoesOn) {
   Folder f("echo 'FOO.PAS(3,4) Error: x'\nexit 1\n");
   Result r = Invoke(Options{{"/P-", "FOO.PAS"}, f.dir.path()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, f.TpcLine() + "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n\nZODADUDI:  Macro file created for QEdit\n");
+  EXPECT_EQ(r.out, f.TpcLine() + "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n\n" + Closing(1, 1));
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReadFile(f.dir / "ERRORS.MAC"), "new macros");
   f.ExpectNoWorkFiles();
 }
@@ -167,7 +171,8 @@ TEST(CommandStatus, FailedQmacIsReported) {
     WriteScript(f.dir.Bin() + "/QMAC", "printf 'half' > \"$1\"\n");
     Result r = Invoke(Options{{"/P-", "FOO.PAS"}, f.dir.path(), {{"COMSPEC", Interpreter(f.dir, c.qmacEnd, "QMAC")}}});
     EXPECT_EQ(r.exitCode, 129);
-    EXPECT_EQ(r.out, f.TpcLine() + "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n" + FailureReport(c.end, "", false));
+    EXPECT_EQ(r.out, f.TpcLine() + "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n");
+    EXPECT_EQ(r.err, FailureReport(c.end, ""));
     EXPECT_EQ(ReadFile(f.dir / "ERRORS.MAC"), "");
     EXPECT_EQ(ReadFile(f.dir / "ERRORS.LST"), "\r\nFOO.PAS(\xFF" "3,\xFF" "4) Error: x\r\n");
     f.ExpectNoWorkFiles();
@@ -183,13 +188,14 @@ TEST(CommandStatus, GrepLikeRowNeedsOrTrue) {
   std::string grep = "grep -o+n+r+           " + dir.path() + "/FOO.PAS  >./ERRORS.LST";
   Result r = Invoke(Options{{"/P-", "/1", "FOO.PAS"}, dir.path(), {}, program});
   EXPECT_EQ(r.exitCode, 129);
-  EXPECT_EQ(r.out, grep + "\n\n" + FailureReport("exit status 1", "", false));
+  EXPECT_EQ(r.out, grep + "\n\n");
+  EXPECT_EQ(r.err, FailureReport("exit status 1", ""));
 
   PatchBlock(program, kRows + kRowSize * 8 + 5,
              Field("grep -o+n+r+ $1 $2 $3 $4 $5 $6 $7 $8 $9  $F  >$O || true"));
   r = Invoke(Options{{"/P-", "/1", "FOO.PAS"}, dir.path(), {}, program});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, grep + " || true\n\n");
+  EXPECT_EQ(r.out, grep + " || true\n\n" + Closing(0, 0));
 }
 
 // Real tools through the POSIX preset: gcc on a file that is not there, a
@@ -234,10 +240,10 @@ TEST(CommandStatus, RealToolsThatFailAreReported) {
     std::string listing = ReadFile(again / "errors.lst");
     EXPECT_NE((listing + tool.err).find(c.message), std::string::npos) << listing << tool.err;
     EXPECT_EQ(ReadFile(work / "errors.lst"), listing);
-    EXPECT_EQ(r.err, tool.err);
+    EXPECT_EQ(r.err, tool.err + FailureReport("exit status " + std::to_string(tool.exitCode), listing));
 
     EXPECT_EQ(r.exitCode, 129);
-    EXPECT_EQ(r.out, line + "\n\n" + FailureReport("exit status " + std::to_string(tool.exitCode), listing, false));
+    EXPECT_EQ(r.out, line + "\n\n");
     EXPECT_EQ(ReadFile(work / "errors.err"), "");
     EXPECT_FALSE(Exists(work / "errors.tmp.o"));
   }
@@ -252,9 +258,9 @@ TEST(CommandStatus, NasmRowKeepsTheStatusAndRemovesItsObject) {
   struct Case {
     std::string end;
     int exitCode;
-    std::string out;
+    std::string err;
   } cases[] = {
-      {"exit 3", 129, FailureReport("exit status 3", "", false)},
+      {"exit 3", 129, FailureReport("exit status 3", "")},
       {"kill -INT 0", 255, ""},
   };
   for (const Case& c : cases) {
@@ -263,7 +269,8 @@ TEST(CommandStatus, NasmRowKeepsTheStatusAndRemovesItsObject) {
     WriteFile(dir / "errors.err", "old");
     Result r = Invoke(Options{{"prog.asm"}, dir.path(), {}, posix});
     EXPECT_EQ(r.exitCode, c.exitCode);
-    EXPECT_EQ(r.out.substr(r.out.find("\n\n") + 2), c.out);
+    EXPECT_EQ(r.out.substr(r.out.find("\n\n") + 2), "");
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(ReadFile(dir / "errors.err"), "");
     EXPECT_FALSE(Exists(dir / "errors.tmp.o"));
   }

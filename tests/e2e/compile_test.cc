@@ -30,7 +30,7 @@ TEST(Compile, ShowsAndRunsTheRowsCommandLine) {
   Recorder(dir, "tpc");
   WriteFile(dir / "FOO.PAS", "program foo;\n");
   Result r = Invoke(In(dir, {"FOO"}));
-  EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >./ERRORS.LST\n\n");
+  EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >./ERRORS.LST\n\n" + Closing(0, 0));
   EXPECT_EQ(r.exitCode, 0);  // an empty listing: no error line
   EXPECT_EQ(ReadFile(dir / "tpc.args"), Lines({"/q", dir.path() + "/FOO.PAS"}));
   EXPECT_TRUE(Exists(dir / "ERRORS.LST"));
@@ -43,7 +43,7 @@ TEST(Compile, SpecialRowKeepsItsSpacesAndTakesOptions) {
   Result r = Invoke(In(dir, {"/1", "/Q-", "FOO.PAS"}));
   EXPECT_EQ(r.out, "grep -o+n+r+           " + dir.path() + "/FOO.PAS  >./ERRORS.LST\n\n");
   EXPECT_EQ(r.exitCode, 0);
-  r = Invoke(In(dir, {"/1", "/Q-", "FOO.PAS", "-i", "/x", "pat$1", "4", "5", "6", "7", "8", "9", "10"}));
+  r = Invoke(In(dir, {"/1", "/Q-", "FOO.PAS", "-i", "/x", "pat$1", "4", "5", "6", "7", "8", "9"}));
   EXPECT_EQ(r.out, "grep -o+n+r+ -i /x 'pat$1' 4 5 6 7 8 9  " + dir.path() +
                        "/FOO.PAS  >./ERRORS.LST\n\n");
   EXPECT_EQ(ReadFile(dir / "grep.args"), Lines({"-o+n+r+", "-i", "/x", "pat$1", "4", "5", "6", "7",
@@ -67,7 +67,8 @@ TEST(Compile, LongCommandLineRunsWholeOrNotAtAll) {
   std::vector<std::string> args{"/P-", "/1", "/Q-", "FOO.PAS"};
   for (int i = 0; i < 9; ++i) args.push_back(std::string(4000, 'o'));
   r = Invoke(Options{args, dir.path(), {{"COMSPEC", dir.Bin() + "/recordsh"}}});
-  EXPECT_EQ(r.out, ErrorLine("Command line too long", false));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, ErrorText("Command line too long"));
   EXPECT_EQ(r.exitCode, 129);
   EXPECT_FALSE(Exists(dir / "tail.got"));
 }
@@ -87,8 +88,7 @@ TEST(Compile, TooLongValuesAreRefused) {
   };
   for (Case& c : cases) {
     Result r = Invoke(c.options);
-    EXPECT_NE(r.out.find("ZODADUDI Error:  " + std::string(c.message) + "\n\a"), std::string::npos)
-        << c.message;
+    EXPECT_NE(r.err.find(ErrorText(c.message)), std::string::npos) << c.message;
     EXPECT_EQ(r.exitCode, 129) << c.message;
     EXPECT_FALSE(Exists(dir / "tpc.args")) << c.message;
   }
@@ -112,9 +112,9 @@ TEST(Compile, InterpreterThatCannotBeStarted) {
   Recorder(dir, "tpc");
   for (std::string comspec : {dir / "missing-shell", dir.path()}) {
     Result r = Invoke(Options{{"FOO.PAS"}, dir.path(), {{"COMSPEC", comspec}}});
-    EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >./ERRORS.LST\n\n" +
-                         ErrorLine("DOS error on execution of target command line", true))
+    EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >./ERRORS.LST\n\n" + Pause())
         << comspec;
+    EXPECT_EQ(r.err, ErrorText("DOS error on execution of target command line")) << comspec;
     EXPECT_EQ(r.exitCode, 129) << comspec;
     EXPECT_FALSE(Exists(dir / "tpc.args"));
     EXPECT_FALSE(Exists(dir / "ERRORS.MAC"));
@@ -124,10 +124,11 @@ TEST(Compile, InterpreterThatCannotBeStarted) {
 TEST(Compile, NoRowForTheExtension) {
   TempDir dir;
   Result r = Invoke(In(dir, {"/P-", "foo.xyz"}));
-  EXPECT_EQ(r.out, ErrorLine("No matching command line found for extension \"xyz\"", false));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, ErrorText("No matching command line found for extension \"xyz\""));
   EXPECT_EQ(r.exitCode, 129);
   r = Invoke(In(dir, {"/P-", "/3", "FOO.PAS"}));
-  EXPECT_EQ(r.out, ErrorLine("No matching command line found for extension \"/3\"", false));
+  EXPECT_EQ(r.err, ErrorText("No matching command line found for extension \"/3\""));
 }
 
 TEST(Compile, FileNamesCannotInjectCommands) {
@@ -152,8 +153,8 @@ TEST(Compile, CompilerFailureWithoutErrorLinesIsReported) {
   Recorder(dir, "tpc", "echo 'Fatal: cannot open' ; exit 3\n");
   Result r = Invoke(In(dir, {"/P-", "FOO.PAS"}));
   EXPECT_EQ(r.exitCode, 129);
-  EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >./ERRORS.LST\n\n" +
-                       ErrorLine("The command failed (exit status 3)\nFatal: cannot open", false));
+  EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >./ERRORS.LST\n\n");
+  EXPECT_EQ(r.err, ErrorText("The command failed (exit status 3)\nFatal: cannot open"));
   EXPECT_EQ(ReadFile(dir / "ERRORS.LST"), "Fatal: cannot open\n");
 }
 

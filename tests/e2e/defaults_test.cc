@@ -43,12 +43,14 @@ TEST(Defaults, OverridesAreNotAppliedButTmpIs) {
 TEST(Defaults, ValuesThatDoNotFitShowNoDefaults) {
   TempDir dir;
   Result r = Invoke(Options{{"/S", std::string(4090, 'f') + ".PAS"}, dir.path()});
-  EXPECT_EQ(r.out, ErrorLine("File name too long", true) + UsageScreen());
+  EXPECT_EQ(r.out, Pause() + PosixUsageScreen());
+  EXPECT_EQ(r.err, ErrorText("File name too long"));
   EXPECT_EQ(r.exitCode, 129);
   std::vector<std::string> args = {"/S", "FOO.PAS"};
   for (int i = 0; i < 9; ++i) args.push_back(std::string(4000, 'o'));
   r = Invoke(Options{args, dir.path()});
-  EXPECT_EQ(r.out, ErrorLine("Command line too long", true));
+  EXPECT_EQ(r.out, Pause());
+  EXPECT_EQ(r.err, ErrorText("Command line too long"));
   EXPECT_EQ(r.exitCode, 129);
   // Options that fit are shown whole in the row that takes them.
   args.resize(2 + 8);
@@ -67,6 +69,7 @@ TEST(Defaults, BlockWithNoRows) {
   // Without rows nothing is guessed and no row is found.
   WriteFile(dir / "FOO.PAS", "");
   r = Invoke(Options{{"/P-", "FOO"}, dir.path(), {}, copy});
-  EXPECT_EQ(r.out, ErrorLine("No matching command line found for extension \"\"", false));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, ErrorText("No matching command line found for extension \"\""));
   EXPECT_EQ(r.exitCode, 129);
 }

@@ -69,6 +69,18 @@ BufferEnd AtBufferEnd(size_t cr, const std::string& end) {
   return b;
 }
 const size_t kPassFill = ZODADUDI_PASS_BUFFER, kOwnFill = ZODADUDI_DOS_TEXT_BUFFER;
+
+// What HOG.COM leaves free, in KB: the program's block (its stack top, from
+// the link map), and room for the shell and the compiler, but less than the
+// pass memory's two buffers.
+std::string HogKb() {
+  std::string map = ReadFile(kBuild + "/dos-obj/ZODADUDI.COM/ZODADUDI.COM.map");
+  size_t at = map.find("__stack_top = ");
+  if (at == std::string::npos) return "0";
+  size_t hex = map.rfind("0x", at);
+  unsigned long top = std::stoul(map.substr(hex, 18), nullptr, 16);
+  return std::to_string((top + 1023) / 1024 + 10);
+}
 std::map<std::string, std::string> WithFile(std::map<std::string, std::string> files,
                                             const std::string& name, const std::string& bytes) {
   files[name] = bytes;
@@ -97,12 +109,12 @@ std::vector<DosCase> Cases() {
       {"LONGLINE", {}, "C:\\ZODADUDI.COM FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", LongListing()}}},
       // The pass memory's buffers, then the program's own when little memory
-      // is left for the pass (HOG leaves the program 48 KB).
+      // is left for the pass (HOG leaves it little).
       {"BUFCR", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kPassFill - 1, "\r").listing}}},
       {"BUFCRLF", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(2 * kPassFill - 1, "\r\n").listing}}},
-      {"OWNCRLF", {}, "C:\\BIN\\HOG.COM 48 C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+      {"OWNCRLF", {}, "C:\\BIN\\HOG.COM " + HogKb() + " C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kOwnFill - 1, "\r\n").listing}}},
       // DOS keeps E.$$$ of E.$$$X: the copy's usual name is the listing.
       {"LONGEXT", {}, "C:\\ZODADUDI.COM /P- /OE.$$$X FOO.PAS", {}, source},

@@ -143,11 +143,11 @@ TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
         ++runs;
         ++perCall[f.call];
         ASSERT_FALSE(r.injected.empty()) << what;
-        what += ": " + r.injected + "\n" + r.result.out;
+        what += ": " + r.injected + "\n" + r.result.out + r.result.err;
         EXPECT_EQ(r.result.exitCode, 129) << what;
-        EXPECT_NE(r.result.out.find(std::string("ZODADUDI Error:  Cannot ")), std::string::npos)
+        EXPECT_NE(r.result.err.find(std::string("ZODADUDI Error:  Cannot ")), std::string::npos)
             << what;
-        EXPECT_NE(r.result.out.find(std::string(": ") + f.reason + "\n"), std::string::npos) << what;
+        EXPECT_NE(r.result.err.find(std::string(": ") + f.reason + "\n"), std::string::npos) << what;
         std::string listing = ReadFile(dir / "ERRORS.LST");
         EXPECT_TRUE(listing == s.listing || listing == copy) << what;
         if (Exists(dir / "macro.src")) EXPECT_EQ(ReadFile(dir / "macro.src"), macros) << what;
@@ -158,7 +158,7 @@ TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
           EXPECT_TRUE(itsDelete) << temp << " left: " << what;
           // The copy is named as the listing's folder was given.
           std::string shown = temp[0] == '$' ? dir / temp : Backslashed(dir / temp);
-          EXPECT_NE(r.result.out.find("Cannot delete " + shown + ": "), std::string::npos) << what;
+          EXPECT_NE(r.result.err.find("Cannot delete " + shown + ": "), std::string::npos) << what;
         }
         // The old macro file never stays, unless its own create failed.
         std::string macroFile = ReadFile(dir / "ERRORS.MAC");

@@ -67,9 +67,9 @@ TEST_F(HostNames, GccOnOrdinaryNames) {
       {dir.path(), "my prog.c", {}},
       {dir.path(), "PROG.C", {}},
       {deep, "a_source_file_with_a_long_name.c", {}},
+      // The row takes four options ($1 to $4).
       {dir.path(), "src/billing/invoice.c",
-       {"-Wall", "-Wextra", "-Wshadow", "-Isrc/billing/include", "-DINVOICE_WITH_A_LONG_NAME=1",
-        "-DANOTHER_LONG_DEFINITION_FOR_THE_LINE=2"}},
+       {"-Wall", "-Wextra", "-Wshadow", "-Isrc/billing/include"}},
   };
   for (const Case& c : cases) {
     WriteFile(c.cwd + "/" + c.file, kBrokenC);
@@ -120,7 +120,8 @@ TEST_F(HostNames, ShippedRowsGuessLowerCaseFiles) {
   MakeDirs(dir / "v1.2");
   WriteFile(dir / "v1.2/.hidden.c", "");
   r = Invoke(Options{{"/Q-", "/P-", "v1.2/.hidden"}, dir.path()});
-  EXPECT_EQ(r.out, "ZODADUDI Error:  No matching command line found for extension \"\"\n\a");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ZODADUDI Error:  No matching command line found for extension \"\"\n\a");
   r = Invoke(Options{{"/Q-", "/P-", "/S", "v1.2/.hidden.c"}, dir.path()});
   EXPECT_NE(r.out.find("tcc -c -w " + dir.path() + "/v1.2/.hidden.c   >./ERRORS.LST"),
             std::string::npos);

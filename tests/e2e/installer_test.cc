@@ -81,7 +81,7 @@ TEST_F(Installer, AppliedSettingsChangeWhatTheProgramDoes) {
   EXPECT_EQ(ReadFile(dir / "macro.src"), "jump 1 to 7\r\n");
   Settings s;
   s.b = s.w = s.p = false;
-  EXPECT_EQ(RunPatched({"/?"}).out, UsageScreen(s));
+  EXPECT_EQ(RunPatched({"/?"}).out, PosixUsageScreen(s));
 }
 
 TEST_F(Installer, BadSettingsAreRefusedAndNothingIsWritten) {

@@ -31,8 +31,8 @@ class Listing : public ::testing::Test {
   }
   std::string File() const { return dir.path() + "/FOO.PAS"; }
   std::string Shown() const { return "tpc /q    " + File() + "   >./ERRORS.LST\n\n"; }
-  std::string QmacShown() const {
-    return "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n\nZODADUDI:  Macro file created for QEdit\n";
+  std::string QmacShown(int errors) const {
+    return "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n\n" + Closing(errors, 1);
   }
   std::string Macros() const { return ReadFile(dir / "macro.src"); }
   std::string Listed() const { return ReadFile(dir / "ERRORS.LST"); }
@@ -55,7 +55,7 @@ std::string Errors(int count, int firstLine = 1) {
 TEST_F(Listing, FirstErrorInRowThree) {
   Result r = Compile({"FOO.PAS"}, "Turbo Pascal\n\nFOO.PAS(12): Error 3: Unknown identifier.\n");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, Shown() + QmacShown());
+  EXPECT_EQ(r.out, Shown() + QmacShown(1));
   EXPECT_EQ(Macros(), StartupLines(File(), ".\\ERRORS.LST", "3", "12", "") +
                           NextPrevLines("FOO.PAS") + JumpLine("1", "3", "12", ""));
   EXPECT_EQ(Listed(), "Turbo Pascal\r\n\r\nFOO.PAS(" + kY + "12): Error 3: Unknown identifier." +
@@ -125,7 +125,7 @@ TEST_F(Listing, NothingBehindACtrlZIsRead) {
   WriteFile(dir / "ERRORS.MAC", "old macros");
   Result r = Compile({"FOO.PAS"}, "fine\x1A" "FOO.PAS(5) Error\n");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, Shown());
+  EXPECT_EQ(r.out, Shown() + Closing(0, 0));
   EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
   EXPECT_EQ(Listed(), "fine\x1A" "FOO.PAS(5) Error\n");
   EXPECT_FALSE(Exists(dir / "QMAC.args"));
@@ -155,8 +155,8 @@ TEST_F(Listing, InterpreterGoneBeforeQmac) {
   o.env["COMSPEC"] = dir.Bin() + "/onceshell";
   Result r = Compile({"FOO.PAS"}, "FOO.PAS(5) Error\n", o);
   EXPECT_EQ(r.exitCode, 129);
-  EXPECT_EQ(r.out, Shown() + "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n" +
-                       ErrorLine("DOS error on execution of target command line", true));
+  EXPECT_EQ(r.out, Shown() + "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n" + Pause());
+  EXPECT_EQ(r.err, ErrorText("DOS error on execution of target command line"));
   EXPECT_FALSE(Exists(dir / "QMAC.args"));
   ExpectTidy();
 }
@@ -169,7 +169,7 @@ TEST_F(Listing, QmacThatMovesTheMacroSource) {
   o.program = copy;
   Result r = Compile({"FOO.PAS"}, "FOO.PAS(5) Error\n", o);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, Shown() + "mv '$TEV$.TMP' ./ERRORS.MAC\n\n\nZODADUDI:  Macro file created for QEdit\n");
+  EXPECT_EQ(r.out, Shown() + "mv '$TEV$.TMP' ./ERRORS.MAC\n\n\n" + Closing(1, 1));
   EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), StartupLines(File(), ".\\ERRORS.LST", "2", "5", "") +
                                               NextPrevLines("FOO.PAS") + JumpLine("1", "2", "5", ""));
   ExpectTidy();
@@ -188,7 +188,7 @@ TEST_F(Listing, StaleCopyGoesWhenTheCommandWritesNoListing) {
   o.cwd = dir.path();
   Result r = Invoke(o);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "tpc " + File() + "\n\n");
+  EXPECT_EQ(r.out, "tpc " + File() + "\n\n" + Closing(0, 0));
   EXPECT_FALSE(Exists(dir / "ERRORS.LST"));
   EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
   ExpectTidy();
@@ -214,7 +214,8 @@ TEST_F(Listing, MacroAndQmacLinesThatDoNotFit) {
     std::string listing = "x\nFOO.PAS(5) Error\n";
     Result r = Compile(args, listing, o);
     EXPECT_EQ(r.exitCode, 129) << c.message;
-    EXPECT_EQ(r.out, Shown() + ErrorLine(c.message, true)) << c.message;
+    EXPECT_EQ(r.out, Shown() + Pause()) << c.message;
+    EXPECT_EQ(r.err, ErrorText(c.message)) << c.message;
     EXPECT_EQ(Listed(), listing) << c.message;
     EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "") << c.message;
     EXPECT_FALSE(Exists(dir / "QMAC.args")) << c.message;
@@ -245,7 +246,8 @@ TEST_F(Listing, CopyThatCannotBeCreated) {
   WriteFile(dir / "ERRORS.MAC", "old macros");
   Result r = Compile({"/P-", "FOO.PAS"}, "FOO.PAS(5) Error\n");
   EXPECT_EQ(r.exitCode, 129);
-  EXPECT_EQ(r.out, Shown() + "ZODADUDI Error:  Cannot create .\\ERRORS.$$$: not a regular file\n\a");
+  EXPECT_EQ(r.out, Shown());
+  EXPECT_EQ(r.err, ErrorText("Cannot create .\\ERRORS.$$$: not a regular file"));
   EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
   EXPECT_EQ(Listed(), "FOO.PAS(5) Error\n");
 }
@@ -265,7 +267,8 @@ TEST_F(Listing, CopyThatFailsMidWriteNeverReplacesTheListing) {
   Result r = Invoke(o);
   EXPECT_TRUE(FailedMidWrite(ReadFile(dir / "trace.log"))) << ReadFile(dir / "trace.log");
   EXPECT_EQ(r.exitCode, 129);
-  EXPECT_EQ(r.out, Shown() + "ZODADUDI Error:  Cannot write .\\ERRORS.$$$: disk full\n\a");
+  EXPECT_EQ(r.out, Shown());
+  EXPECT_EQ(r.err, ErrorText("Cannot write .\\ERRORS.$$$: disk full"));
   EXPECT_TRUE(Listed() == listing) << Listed().substr(0, 400);
   EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
   EXPECT_FALSE(Exists(dir / "QMAC.args"));

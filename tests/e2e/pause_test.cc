@@ -1,5 +1,6 @@
-// The key pause on a terminal (a pseudo-terminal) and on other stdins, and
-// Ctrl-C on a terminal while a compiler runs.
+// The key pause and the screens on a terminal (a pseudo-terminal), the
+// pause on other stdins and outputs, and Ctrl-C on a terminal while a
+// compiler runs.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -72,8 +73,33 @@ TerminalRun OnTerminal(const std::string& script, const std::string& typedAhead,
 
 TEST(Pause, TypedAheadKeyEndsThePauseAndIsDiscarded) {
   std::string out = OnTerminal(
-      "\"$Z\" /Z >/dev/null; rc=$?; read -t 1 line; echo \"rc=$rc got[$line]\"", "k\n").out;
+      "\"$Z\" /Z; rc=$?; read -t 1 line; echo \"rc=$rc got[$line]\"", "k\n").out;
   EXPECT_NE(out.find("rc=129 got[]"), std::string::npos) << out;
+}
+
+// Nobody sees a prompt that goes to a file or a pipe: the pause writes what
+// it writes after a key, throws away what was typed and does not wait,
+// though the keyboard is there.
+TEST(Pause, NoWaitWhenStandardOutputIsNoTerminal) {
+  std::string out = OnTerminal(
+      "cd \"$(mktemp -d)\"; unset LC_ALL LC_CTYPE LANG; \"$Z\" /S > screen; rc=$?; read -t 1 line; "
+      "echo \"rc=$rc got[$line]\"; \"$Z\" /S | head -3; echo \"rc=${PIPESTATUS[0]}\"; "
+      "cat screen", "k\n").out;
+  // The terminal echoes the typed key before the script starts.
+  EXPECT_EQ(out, CrLf("k\nrc=0 got[]\nZODADUDI Defaults:\n\nExtension   Command Line\nrc=0\n" +
+                      DefaultsScreen()));
+}
+
+// The screens' own characters in UTF-8 on a terminal of a UTF-8 locale.
+TEST(Pause, TheDefaultsScreenOnAUtf8Terminal) {
+  std::string out = OnTerminal(
+      "unset LC_ALL LC_CTYPE; LANG=C.UTF-8 \"$Z\" /S /Q-; echo \"rc=$?\"", "").out;
+  EXPECT_EQ(out, CrLf(WithUtf8Rule(DefaultsScreen("", false)) + "rc=0\n"));
+  // The pause of the screen with Q on waits for a key there.
+  TerminalRun run = OnTerminal("unset LC_ALL LC_CTYPE; LANG=C.UTF-8 \"$Z\" /S; echo \"rc=$?\"", "",
+                               "Press any key to continue ", "x");
+  EXPECT_EQ(run.atReply.find("Error file:"), std::string::npos) << run.atReply;
+  EXPECT_EQ(run.out, CrLf(WithUtf8Rule(DefaultsScreen()) + "rc=0\n"));
 }
 
 TEST(Pause, WaitsForAKeyOnATerminal) {
@@ -100,7 +126,8 @@ TEST(Pause, AnEndedOrPipedStdinDoesNotWait) {
   for (std::string in : {std::string("/dev/null"), dir / "keys"}) {
     Result r = Invoke(Options{{"/Z"}, dir.path(), {}, "", in, 10});
     EXPECT_EQ(r.exitCode, 129) << in;
-    EXPECT_EQ(r.out, ErrorLine("Unrecognized command switch \"Z\"", true) + UsageScreen()) << in;
+    EXPECT_EQ(r.out, Pause() + PosixUsageScreen()) << in;
+    EXPECT_EQ(r.err, ErrorText("Unrecognized command switch \"Z\"")) << in;
   }
 }
 

@@ -70,10 +70,6 @@ run_hello() {
     (cd "$dir" && COMSPEC=$comspec "$program" hello.c </dev/null >"$work/out" 2>"$work/err") || status=$?
   fi
   [ "$status" = 1 ] || fail "exit code $status, not 1; output:"$'\n'"$(cat "$work/out" "$work/err")"
-  printf "gcc -fsyntax-only          %s/hello.c 2>./errors.lst\n\ntr -d '\\\\r' <./errors.tmp >./errors.err\n\n\nZODADUDI:  Macro file created for QEdit\n" \
-    "$dir" >"$work/out.expected"
-  cmp "$work/out.expected" "$work/out" ||
-    fail "standard output differs:"$'\n'"$(diff "$work/out.expected" "$work/out" || true)"
   [ ! -s "$work/err" ] || fail "error output: $(cat "$work/err")"
   [ ! -e "$dir/errors.tmp" ] || fail "the macro source errors.tmp was left behind"
 
@@ -85,6 +81,15 @@ run_hello() {
   grep "^$dir/hello\.c:[0-9]*:[0-9]*: " "$work/gcc.txt" >"$work/want.txt" || fail "gcc reported no line of hello.c"
   cmp "$work/want.txt" "$dir/errors.err" ||
     fail "errors.err is not gcc's error lines:"$'\n'"$(diff "$work/want.txt" "$dir/errors.err" || true)"
+
+  # The run ends with the count of those lines, all in hello.c.
+  local errors
+  errors=$(wc -l <"$work/want.txt")
+  [ "$errors" = 1 ] && errors="1 error" || errors="$errors errors"
+  printf "gcc -fsyntax-only          %s/hello.c 2>./errors.lst\n\ntr -d '\\\\r' <./errors.tmp >./errors.err\n\n\nZODADUDI:  %s in 1 file: ./errors.err\n" \
+    "$dir" "$errors" >"$work/out.expected"
+  cmp "$work/out.expected" "$work/out" ||
+    fail "standard output differs:"$'\n'"$(diff "$work/out.expected" "$work/out" || true)"
 }
 
 case $mode in

@@ -155,6 +155,10 @@ bool AppendCommandValue(StrRef out, StrView value, bool) { return StrAppend(out,
 void ConsoleWrite(StrView text) { g_machine.console += sim::S(text); }
 void ConsoleWriteChar(char c) { g_machine.console += c; }
 void ConsoleLineEnd() { g_machine.console += "\r\n"; }
+// One console, in code page 437, as on DOS.
+void ConsoleSelectErrors(bool) {}
+void ConsoleWriteGlyph(char cp437) { g_machine.console += cp437; }
+StrView PackageVersion() { return Sv("sim"); }
 
 bool ConsoleInputStatus() {
   // An empty queue would wait forever on a real machine; note it and go on.
