@@ -26,6 +26,7 @@ const int16_t kMaxRows = 10;
 // as it always did.
 const uint8_t kFlagGnuPositions = 0x01;  // GNU-style file:line:col positions
 const uint8_t kFlagEveryError = 0x02;    // a jump macro for every error line
+const uint8_t kFlagPlainList = 0x08;     // the macro source in the host's line ends
 
 // Every member is built of bytes, so the struct has no padding.
 struct ConfigBlock {
@@ -86,5 +87,10 @@ int16_t RowCount();
 // Row 1..RowCount().
 ExtensionEntry& Row(int16_t index);
 inline bool FlagOn(uint8_t flag) { return flag != 0; }
+// A plain list with no QMAC command line: the macro source itself becomes
+// the macro file, and no process makes it.
+inline bool MacroSourceIsTheList() {
+  return (g_config.extensionFlags & kFlagPlainList) != 0 && g_config.qmacCommandLine.Empty();
+}
 
 #endif

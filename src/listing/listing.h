@@ -41,6 +41,11 @@ void CopyLineVerbatim(StrView line, TextFile& listing);
 // Gives the number of extra lines written in front of the line (0 or 1).
 uint16_t WriteAnnotatedLine(StrView line, const LineMatch& match, bool isFirstError,
                             TextFile& listing);
+// from takes to's place in one step: a rename over it where the file system
+// replaces; elsewhere to goes to a backup name first and comes back on any
+// failure. False when that failed (reported); fromKept is set when from then
+// holds the only whole file and must stay.
+bool ReplaceFile(StrView from, StrView to, bool& fromKept);
 // The copy takes the listing's place; false when that failed (reported).
 bool KeepCopy();
 // Before the command runs: an old listing is removed, one that is no regular

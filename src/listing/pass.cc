@@ -85,6 +85,27 @@ void FinishAfterFailure() {
   EmptyMacroFile();
 }
 
+// The macro source becomes the macro file in one step, no process started.
+// False when that failed (reported): a folder or a link at the macro file's
+// name stays as it was, an old macro file is emptied, and a macro source
+// that holds the only list is kept.
+bool MacroSourceTakesItsPlace() {
+  StrView source = g_run.tempFileName.View();
+  StrView list = g_run.macroFileName.View();
+  EntryKind kind = KindOfName(list);
+  if (kind != EntryKind::None && kind != EntryKind::RegularFile) {
+    ReportFileError(Sv("replace"), list, kErrNotRegularFile);
+  } else {
+    bool sourceKept = false;
+    if (ReplaceFile(source, list, sourceKept)) return true;
+    // The list is in place when only the delete of a backup failed.
+    if (sourceKept || KindOfEntry(source) == EntryKind::None) return false;
+    if (kind == EntryKind::RegularFile) EmptyMacroFile();
+  }
+  DeleteTempFile(source);
+  return false;
+}
+
 void FinishWithMacros() {
   bool sourceWhole = TextClose(g_macroSource);
   bool listingClosed = TextClose(g_listing);
@@ -102,18 +123,22 @@ void FinishWithMacros() {
     return;
   }
   EndPassMemory();
-  ChildEnd end = RunCommandLine(g_run.commandLine.View());
-  // QMAC may have taken the macro source away itself (mv $T $M).
-  if (NoErrorYet())
-    DeleteTempFile(g_run.tempFileName.View());
-  else
-    FileDelete(g_run.tempFileName.View());
-  if (!NoErrorYet()) return;
-  if (cap::kCommandStatusCounts && end != ChildEnd::Ok) {
-    // What a failed QMAC left is no macro file.
-    ReportCommandFailure(false);
-    EmptyMacroFile();
-    return;
+  if (MacroSourceIsTheList()) {
+    if (!MacroSourceTakesItsPlace()) return;
+  } else {
+    ChildEnd end = RunCommandLine(g_run.commandLine.View());
+    // QMAC may have taken the macro source away itself (mv $T $M).
+    if (NoErrorYet())
+      DeleteTempFile(g_run.tempFileName.View());
+    else
+      FileDelete(g_run.tempFileName.View());
+    if (!NoErrorYet()) return;
+    if (cap::kCommandStatusCounts && end != ChildEnd::Ok) {
+      // What a failed QMAC left is no macro file.
+      ReportCommandFailure(false);
+      EmptyMacroFile();
+      return;
+    }
   }
   ConsoleLineEnd();
   // The host closes with the count of errors instead (RunPass).
@@ -156,7 +181,11 @@ bool WriteMacroLines(const MacroTemplate& tmpl) {
       return false;
     if (line.Empty()) continue;
     TextWrite(g_macroSource, line.View());
-    TextLineEnd(g_macroSource);
+    // A plain list is read by the host's own programs.
+    if ((g_config.extensionFlags & kFlagPlainList) != 0 && LoneLineFeedEndsLine())
+      TextWriteChar(g_macroSource, '\n');
+    else
+      TextLineEnd(g_macroSource);
   }
   return true;
 }

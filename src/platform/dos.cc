@@ -348,6 +348,9 @@ EntryKind KindOfEntry(StrView name) {
   return (static_cast<uint8_t>(g_dta[0x15]) & kNotAFile) ? EntryKind::Other : EntryKind::RegularFile;
 }
 
+// No links here.
+EntryKind KindOfName(StrView name) { return KindOfEntry(name); }
+
 bool LoneLineFeedEndsLine() { return false; }
 
 void StartUp(int, char**) {

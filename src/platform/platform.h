@@ -101,6 +101,9 @@ enum class EntryKind : uint8_t { None, RegularFile, Other };
 // What the name stands for: nothing, a regular file, or anything else (a
 // folder, a device, a FIFO).
 EntryKind KindOfEntry(StrView name);
+// The same for one of the program's own names, a link not followed: a link
+// is Other.
+EntryKind KindOfName(StrView name);
 // Memory for the listing pass's buffers that the program does not keep while
 // a child runs: DOS takes a block beside the program (function 48h), which
 // GivePassMemoryBack returns (49h) before any child starts. Null where there

@@ -516,6 +516,12 @@ EntryKind KindOfEntry(StrView name) {
   return S_ISREG(st.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
 }
 
+EntryKind KindOfName(StrView name) {
+  struct stat st;
+  if (lstat(HostName(name).c_str(), &st) != 0) return EntryKind::None;
+  return S_ISREG(st.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
+}
+
 bool LoneLineFeedEndsLine() { return true; }
 
 void StartUp(int argc, char** argv) {

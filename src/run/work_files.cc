@@ -29,6 +29,30 @@ bool SetUpName(ShortString<cap::kFileName>& name, const ShortString<79>& install
   return tempDir.len == 0 || PrefixTempDir(name.Ref(), tempDir);
 }
 
+// The length of the folder part: up to the last separator or colon.
+uint16_t FolderEnd(StrView path) {
+  uint16_t end = 0;
+  for (uint16_t i = 0; i < path.len; ++i)
+    if (path.data[i] == ':' || IsDirSeparator(path.data[i])) end = static_cast<uint16_t>(i + 1);
+  return end;
+}
+
+// The macro source becomes the macro file by a rename: it lies in that
+// folder, so that the rename stays on one file system and drive, and under a
+// name of its own. False when the name was cut.
+bool PlaceMacroSource() {
+  StrRef temp = g_run.tempFileName.Ref();
+  StrDelete(temp, 0, FolderEnd(temp.View()));
+  StrView macro = g_run.macroFileName.View();
+  bool whole = PrefixTempDir(temp, SubView(macro, 0, FolderEnd(macro)));
+  // Never the macro file's own name as the file system sees it.
+  if (temp.Len() > 0 && SameFileName(temp.View(), macro)) {
+    char& last = temp.data[temp.Len() - 1];
+    last = last == '$' ? '#' : '$';
+  }
+  return whole;
+}
+
 }  // namespace
 
 void SetUpWorkFiles() {
@@ -56,5 +80,6 @@ void SetUpWorkFiles() {
   // NAME.$$$ (or NAME.$$$X on DOS) gets the copy NAME.$$C.
   if (SameFileName(g_run.copyFileName.View(), g_run.errorListingName.View()))
     g_run.copyFileName.chars[g_run.copyFileName.Length() - 1] = 'C';
+  if (MacroSourceIsTheList()) whole = PlaceMacroSource() && whole;
   ReportIfCut(whole, "Working file name too long (TMP, /O or /M)");
 }

@@ -123,6 +123,13 @@ std::vector<DosCase> Cases() {
       // No keyboard behind standard input: the pauses do not wait.
       {"NULIN", {}, "C:\\ZODADUDI.COM /S FOO.PAS <NUL", {}, {}},
       {"FILEIN", {}, "C:\\ZODADUDI.COM /Z <EMPTY.TXT", {}, {{"EMPTY.TXT", ""}}},
+      // The plain list: no QMAC, the list renamed over the old macro file the
+      // backup way; TMP names no folder, and nothing is made there.
+      {"PLAIN", {"SET TMP=C:\\NONE"}, "C:\\ZL.COM /P- FOO.PAS", {"SET TMP="},
+       WithFile(WithFile(source, "ERRORS.MAC", "old macros"), "$TEV$.TMB", "mine")},
+      {"PLAINDIR", {"MD LIST.DIR", "ECHO kept> LIST.DIR\\KEEP.TXT"}, "C:\\ZL.COM /P- /MLIST.DIR FOO.PAS", {},
+       source},
+      {"PLAINDEF", {}, "C:\\ZL.COM /S /Q-", {}, {}},
   };
 }
 
@@ -150,6 +157,14 @@ class Dos : public ::testing::Test {
               "[macros.jump_to_error]\nline1 = \"$K $F:$S$Y: $X\"\nline2 = \"\"\n");
     o.args = {"apply", c / "ZODADUDI.COM", c / "ZG.TOML", "--output", c / "ZG.COM"};
     installedGnu_ = Invoke(o);
+    // The plain list with no QMAC command line; one short line per error.
+    WriteFile(c / "ZL.TOML",
+              "plain_list = true\nqmac_command = \"\"\n[flags]\nB = false\n"
+              "[macros.jump_to_error]\nline1 = \"$K $S $T\"\nline2 = \"\"\n"
+              "[macros.next_error]\nline1 = \"\"\nline2 = \"\"\n"
+              "[macros.prev_error]\nline1 = \"\"\nline2 = \"\"\n");
+    o.args = {"apply", c / "ZODADUDI.COM", c / "ZL.TOML", "--output", c / "ZL.COM"};
+    installedPlain_ = Invoke(o);
 
     // The cases run from a batch file on C:, since DOSBox's autoexec holds
     // only 4 KB.
@@ -196,12 +211,14 @@ class Dos : public ::testing::Test {
   static int dosboxStatus_;
   static Result installed_;
   static Result installedGnu_;
+  static Result installedPlain_;
 };
 
 std::unique_ptr<TempDir> Dos::drive_;
 int Dos::dosboxStatus_ = -1;
 Result Dos::installed_;
 Result Dos::installedGnu_;
+Result Dos::installedPlain_;
 
 }  // namespace
 
@@ -378,4 +395,31 @@ TEST_F(Dos, PausesDoNotWaitWithoutAKeyboard) {
   EXPECT_EQ(File("FILEIN", "OUT.TXT"),
             CrLf(ErrorLine("Unrecognized command switch \"Z\"", true) + UsageScreen()));
   EXPECT_EQ(ExitCode("FILEIN"), 129);
+}
+
+// The plain list: the macro source becomes the macro file with CR LF line
+// ends, no QMAC line is shown and no QMAC started; a folder at the macro
+// file's name is refused and left as it was.
+TEST_F(Dos, PlainListTakesTheMacroFilesPlace) {
+  ASSERT_EQ(installedPlain_.exitCode, 0) << installedPlain_.err;
+  EXPECT_EQ(File("PLAIN", "OUT.TXT"), "tpc /q    C:\\PLAIN\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n"
+                                      "\r\nZODADUDI:  Macro file created for QEdit\r\n");
+  EXPECT_EQ(ExitCode("PLAIN"), 1);
+  EXPECT_EQ(File("PLAIN", "ERRORS.MAC"), "1 12 .\\$TEV$.TMP\r\n");
+  EXPECT_EQ(File("PLAIN", "$TEV$.TMB"), "mine");
+  EXPECT_FALSE(Has("PLAIN", "QMAC.ARG"));
+  for (std::string gone : {"$TEV$.TMP", "$TEV$.TMC", "ERRORS.$$$"}) EXPECT_FALSE(Has("PLAIN", gone)) << gone;
+  EXPECT_FALSE(Exists(*drive_ / "NONE"));
+
+  EXPECT_EQ(File("PLAINDIR", "OUT.TXT"), "tpc /q    C:\\PLAINDIR\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n"
+                                         "ZODADUDI Error:  Cannot replace LIST.DIR: not a regular file\r\n\a");
+  EXPECT_EQ(ExitCode("PLAINDIR"), 129);
+  EXPECT_EQ(File("PLAINDIR", "LIST.DIR/KEEP.TXT"), "kept\r\n");
+  EXPECT_FALSE(Has("PLAINDIR", "$TEV$.TMP"));
+  EXPECT_FALSE(Has("PLAINDIR", "QMAC.ARG"));
+
+  std::string screen = File("PLAINDEF", "OUT.TXT");
+  std::string tail = "QEdit macro creation is disabled\r\nExtensions in force: plain list\r\n";
+  ASSERT_GE(screen.size(), tail.size());
+  EXPECT_EQ(screen.substr(screen.size() - tail.size()), tail);
 }

@@ -40,6 +40,7 @@ struct Scenario {
   const char* name;
   std::vector<std::string> args;
   std::string listing;
+  bool plainList = false;  // the macro source renamed over the macro file, no QMAC
 };
 
 std::string BigListing(bool withErrors) {
@@ -94,7 +95,12 @@ class Faults : public ::testing::Test {
       o.args.push_back("-e");
       o.args.push_back(inject);
     }
-    o.args.push_back(ProgramPath());
+    if (s.plainList && plainListProgram.empty()) {
+      plainListProgram = CopyProgram(dir);
+      PatchBlock(plainListProgram, 3491, "\x08");
+      PatchBlock(plainListProgram, 1292, Field(""));
+    }
+    o.args.push_back(s.plainList ? plainListProgram : ProgramPath());
     // A switch value cannot start with '/': the folder is given with '\\'.
     o.args.push_back("/O" + Backslashed(dir / "ERRORS.LST"));
     o.args.push_back("/M" + Backslashed(dir / "ERRORS.MAC"));
@@ -110,6 +116,7 @@ class Faults : public ::testing::Test {
     return run;
   }
   TempDir dir;
+  std::string plainListProgram;
 };
 
 }  // namespace
@@ -124,6 +131,7 @@ TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
       {"errors", {"/P-", "FOO.PAS"}, BigListing(true)},
       {"no errors", {"/P-", "FOO.PAS"}, BigListing(false)},
       {"errors, copy off", {"/P-", "/W-", "FOO.PAS"}, BigListing(true)},
+      {"errors, plain list", {"/P-", "FOO.PAS"}, BigListing(true), true},
   };
   int runs = 0;
   std::map<std::string, int> perCall;
@@ -132,6 +140,7 @@ TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
     ASSERT_EQ(clean.result.exitCode, s.listing.find("Error") != std::string::npos ? 1 : 0) << s.name;
     std::string copy = ReadFile(dir / "ERRORS.LST");
     std::string macros = ReadFile(dir / "macro.src");
+    std::string made = ReadFile(dir / "ERRORS.MAC");
     for (const Fault& f : kFaults) {
       int count = 0;
       for (const std::string& c : clean.calls)
@@ -160,11 +169,13 @@ TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
           std::string shown = temp[0] == '$' ? dir / temp : Backslashed(dir / temp);
           EXPECT_NE(r.result.err.find("Cannot delete " + shown + ": "), std::string::npos) << what;
         }
-        // The old macro file never stays, unless its own create failed.
+        // The old macro file never stays, unless its own create failed; the
+        // macro file is empty or the whole one.
         std::string macroFile = ReadFile(dir / "ERRORS.MAC");
         bool itsOpen = std::string(f.call) == "openat" &&
                        r.injected.find(dir / "ERRORS.MAC") != std::string::npos;
         if (!itsOpen) EXPECT_NE(macroFile, "old macros") << what;
+        EXPECT_TRUE(itsOpen || macroFile.empty() || macroFile == made) << what;
       }
     }
   }

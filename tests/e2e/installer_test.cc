@@ -179,6 +179,9 @@ TEST_F(Installer, ExtensionFlagKeysSetTheirBitsOnly) {
       {"# neither key: both kept\n", '\x83', "gnu_positions = true  #"},
       {"gnu_positions = false\n", '\x82', "gnu_positions = false  #"},
       {"every_error = false\ngnu_positions = false\n", '\x80', "every_error = false  #"},
+      {"plain_list = true\n", '\x88', "plain_list = true  #"},
+      {"plain_list = true\nevery_error = true\n", '\x8A', "every_error = true  #"},
+      {"plain_list = false\n", '\x82', "plain_list = false  #"},
   };
   for (const Case& c : cases) {
     Result r = Apply(c.settings);

@@ -96,7 +96,7 @@ TEST(Messages, TheClosingLineOfThePosixSetUp) {
   WriteFile(dir / "shapes.c", "");
   Result r = Invoke(Options{{"shapes.c"}, dir.path(), {}, posix});
   EXPECT_EQ(r.out, "gcc -fsyntax-only          " + dir / "shapes.c" +
-                       " 2>./errors.lst\n\ntr -d '\\r' <./errors.tmp >./errors.err\n\n\n"
+                       " 2>./errors.lst\n\n\n"
                        "ZODADUDI:  15 errors in 1 file: ./errors.err\n");
   EXPECT_EQ(r.exitCode, 1);
 }

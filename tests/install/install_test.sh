@@ -86,7 +86,7 @@ run_hello() {
   local errors
   errors=$(wc -l <"$work/want.txt")
   [ "$errors" = 1 ] && errors="1 error" || errors="$errors errors"
-  printf "gcc -fsyntax-only          %s/hello.c 2>./errors.lst\n\ntr -d '\\\\r' <./errors.tmp >./errors.err\n\n\nZODADUDI:  %s in 1 file: ./errors.err\n" \
+  printf "gcc -fsyntax-only          %s/hello.c 2>./errors.lst\n\n\nZODADUDI:  %s in 1 file: ./errors.err\n" \
     "$dir" "$errors" >"$work/out.expected"
   cmp "$work/out.expected" "$work/out" ||
     fail "standard output differs:"$'\n'"$(diff "$work/out.expected" "$work/out" || true)"

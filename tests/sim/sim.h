@@ -33,9 +33,10 @@ struct Machine {
   std::set<std::string> failOpen;             // opening these to read fails
   std::set<std::string> failClose;            // closing these fails
   std::set<std::string> failDelete;           // deleting these fails
+  std::set<std::string> failRename;           // renaming these to another name fails
   size_t failReadAfter = static_cast<size_t>(-1);  // reads past this offset fail
   // The DOS error code of a planted failure; 0: the usual code of the call
-  // (create 5, write 39, read 30, close 6, delete 5).
+  // (create 5, write 39, read 30, close 6, delete 5, rename 5).
   uint16_t failCode = 0;
   std::vector<std::string> findFirstCalls;    // names searched, as given
   std::function<uint16_t(const Execution&)> onExecute;

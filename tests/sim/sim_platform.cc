@@ -239,6 +239,7 @@ bool RawRename(StrView from, StrView to) {
   std::string a = sim::FullName(sim::S(from)), b = sim::FullName(sim::S(to));
   auto it = g_machine.files.find(a);
   if (it == g_machine.files.end()) return sim::g_lastError = 2, false;
+  if (g_machine.failRename.count(a)) return sim::Fail(5);
   if (g_machine.files.count(b)) return sim::g_lastError = 5, false;
   g_machine.files[b] = it->second;
   g_machine.files.erase(a);
@@ -250,5 +251,8 @@ EntryKind KindOfEntry(StrView name) {
   if (g_machine.files.count(full)) return EntryKind::RegularFile;
   return g_machine.directories.count(full) ? EntryKind::Other : EntryKind::None;
 }
+
+// No links here.
+EntryKind KindOfName(StrView name) { return KindOfEntry(name); }
 
 bool LoneLineFeedEndsLine() { return false; }
