@@ -55,6 +55,7 @@ void SetErrorValues(int32_t errorCount, int32_t maxErrors, const LineMatch& matc
     g_run.errorNumber.AppendChar('0');
   else
     StrAppendDecimal(g_run.errorNumber.Ref(), static_cast<uint32_t>(errorCount));
+  g_run.errorFile.Assign(NamedFilesActive() ? LastNamedFile() : g_run.fileName.View());
   g_run.sourceLine.Assign(match.lineDigits);
   g_run.sourceColumn.Assign(match.columnDigits);
   g_run.listingRow.Clear();

@@ -16,6 +16,7 @@ void ResetState() {
   g_run.uniqueString.Clear();
   g_run.leadInString.Clear();
   g_run.errorMessage.Clear();
+  g_run.errorFile.Clear();
   g_run.exitCode = 0;
   SetUpWorkFiles();
 }

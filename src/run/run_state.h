@@ -37,6 +37,7 @@ struct RunState {
   ShortString<cap::kMacroLine> uniqueString;  // $U
   ShortString<cap::kMacroLine> leadInString;  // $L
   ShortString<cap::kMacroLine> errorMessage;  // $X: the error line after its numbers
+  ShortString<cap::kFileName> errorFile;      // $G: the file the error line names
 };
 
 extern RunState g_run;

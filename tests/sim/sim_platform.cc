@@ -117,6 +117,39 @@ uint16_t FindFirstAny(StrView name) {
   return (g_machine.files.count(full) || g_machine.directories.count(full)) ? 0 : 2;
 }
 
+namespace sim {
+namespace {
+
+// What DOS makes of a name: every part cut to eight characters, a dot and three.
+std::string Cut83(const std::string& full) {
+  std::string out, part;
+  for (size_t i = 0; i <= full.size(); ++i) {
+    if (i < full.size() && full[i] != '\\') {
+      part += full[i];
+      continue;
+    }
+    size_t dot = part.find('.');
+    if (part.size() >= 2 && part[1] == ':') dot = std::string::npos;  // the drive
+    std::string name = part.substr(0, std::min<size_t>(dot, 8));
+    std::string ext = dot == std::string::npos ? "" : part.substr(dot + 1, 3);
+    out += name + (ext.empty() ? "" : "." + ext);
+    if (i < full.size()) out += '\\';
+    part.clear();
+  }
+  return out;
+}
+
+}  // namespace
+}  // namespace sim
+
+bool FindRegularFile(StrView name, StrRef found) {
+  g_machine.findFirstCalls.push_back(sim::S(name));
+  std::string cut = sim::Cut83(sim::FullName(sim::S(name)));
+  if (!g_machine.files.count(cut)) return false;
+  std::string entry = cut.substr(cut.rfind('\\') + 1);
+  return StrAssign(found, StrView{entry.data(), static_cast<uint16_t>(entry.size())});
+}
+
 uint16_t ExecuteProgram(StrView path, StrView tail) {
   sim::Execution e{sim::S(SubView(path, 0, 79)), sim::S(SubView(tail, 0, 126))};
   g_machine.executions.push_back(e);
