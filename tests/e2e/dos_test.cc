@@ -41,6 +41,21 @@ std::string GnuListing() {
   return l + "foo.pas(20) Fatal: stop\r\n";
 }
 
+// Error lines of other files, one in a folder make entered, and lines that
+// name no file: not at the start, missing, found only by an 8.3 cut.
+std::string EveryFileListing() {
+  return "Turbo Pascal\r\n"
+         "In file included from FOO.PAS(1)\r\n"
+         "UNIT1.PAS(7,3) Error: x\r\n"
+         "SUB/B.PAS(5) Warning: y\r\n"
+         "make: Entering directory `C:/EVERY/SUB'\r\n"
+         "B.PAS(6) Note: in sub\r\n"
+         "make: Leaving directory `C:/EVERY/SUB'\r\n"
+         "LONGNAMEXY.PAS(2) Error: cut\r\n"
+         "MISSING.PAS(4) Error: z\r\n"
+         "FOO.PAS(12) Fatal: stop\r\n";
+}
+
 std::vector<DosCase> Cases() {
   std::map<std::string, std::string> source = {{"FOO.PAS", "program foo;\r\n"}, {"LISTING.IN", kListing}};
   return {
@@ -62,6 +77,11 @@ std::vector<DosCase> Cases() {
       {"GNUDEF", {}, "C:\\ZG.COM /S /Q-", {}, {}},
       {"LONGLINE", {}, "C:\\ZODADUDI.COM FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", LongListing()}}},
+      {"EVERY", {"MD SUB", "ECHO x> SUB\\B.PAS"}, "C:\\ZE.COM FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"UNIT1.PAS", ""}, {"LONGNAME.PAS", ""}, {"LISTING.IN", EveryFileListing()}}},
+      {"EVERYW", {}, "C:\\ZE.COM /W+ FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"UNIT1.PAS", ""}, {"LISTING.IN", "UNIT1.PAS(7,3) Error: x\r\nFOO.PAS(2)\r\n"}}},
+      {"EVERYDEF", {}, "C:\\ZE.COM /S /Q-", {}, {}},
   };
 }
 
@@ -89,6 +109,12 @@ class Dos : public ::testing::Test {
               "[macros.jump_to_error]\nline1 = \"$K $F:$S$Y: $X\"\nline2 = \"\"\n");
     o.args = {"apply", c / "ZODADUDI.COM", c / "ZG.TOML", "--output", c / "ZG.COM"};
     installedGnu_ = Invoke(o);
+    // Every file too, and $G in the template.
+    WriteFile(c / "ZE.TOML",
+              "gnu_positions = true\nevery_error = true\nevery_file = true\n[flags]\nB = false\n"
+              "W = false\n[macros.jump_to_error]\nline1 = \"$K $G:$S$Y: $X\"\nline2 = \"\"\n");
+    o.args = {"apply", c / "ZODADUDI.COM", c / "ZE.TOML", "--output", c / "ZE.COM"};
+    installedEvery_ = Invoke(o);
 
     std::string batch = "mount c " + c.path() + "\nc:\nSET COMSPEC=C:\\ZCMD.COM\nSET PATH=C:\\BIN;Z:\\\n";
     for (const DosCase& k : Cases()) {
@@ -132,12 +158,14 @@ class Dos : public ::testing::Test {
   static int dosboxStatus_;
   static Result installed_;
   static Result installedGnu_;
+  static Result installedEvery_;
 };
 
 std::unique_ptr<TempDir> Dos::drive_;
 int Dos::dosboxStatus_ = -1;
 Result Dos::installed_;
 Result Dos::installedGnu_;
+Result Dos::installedEvery_;
 
 }  // namespace
 
@@ -261,4 +289,28 @@ TEST_F(Dos, InstalledSettingsAreObeyed) {
   EXPECT_EQ(File("PATCHDEF", "OUT.TXT"),
             CrLf("ZODADUDI Defaults:\n\nExtension   Command Line\n" + std::string(9, '\xC4') + "   " +
                  std::string(64, '\xC4') + "\n   PAS      tpc /x $F >$O\n\nQEdit macro creation is disabled\n"));
+}
+
+// Every file: the error lines of other files get jump macros naming them
+// ($G), relative names from the folder make entered, '/' as '\\'; a name
+// that DOS finds only by its 8.3 cut names no file. The copy marks them all.
+TEST_F(Dos, EveryFileNamesTheFileOfEachError) {
+  ASSERT_EQ(installedEvery_.exitCode, 0) << installedEvery_.err;
+  EXPECT_EQ(ExitCode("EVERY"), 1);
+  EXPECT_EQ(File("EVERY", "MACRO.SRC"),
+            "1 C:\\EVERY\\UNIT1.PAS:7:3: Error: x\r\n"
+            "2 C:\\EVERY\\SUB\\B.PAS:5: Warning: y\r\n"
+            "3 C:\\EVERY\\SUB\\B.PAS:6: Note: in sub\r\n"
+            "4 C:\\EVERY\\FOO.PAS:12: Fatal: stop\r\n");
+  EXPECT_EQ(File("EVERY", "ERRORS.LST"), EveryFileListing());
+  EXPECT_EQ(ExitCode("EVERYW"), 1);
+  EXPECT_EQ(File("EVERYW", "ERRORS.LST"),
+            "\r\nUNIT1.PAS(\xFF" "7,\xFF" "3) Error: x\r\nFOO.PAS(\xFF" "2)" + std::string(69, ' ') + "\xFF" "1\r\n");
+  std::string macros = File("EVERYW", "MACRO.SRC");
+  EXPECT_NE(macros.find("\r\n1 C:\\EVERYW\\UNIT1.PAS:7:3: Error: x\r\n2 C:\\EVERYW\\FOO.PAS:2: \r\n"),
+            std::string::npos) << macros;
+  std::string screen = File("EVERYDEF", "OUT.TXT");
+  std::string tail = "QEdit macro creation is disabled\r\nExtensions in force: GNU positions, every error, every file\r\n";
+  ASSERT_GE(screen.size(), tail.size());
+  EXPECT_EQ(screen.substr(screen.size() - tail.size()), tail);
 }
