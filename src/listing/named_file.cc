@@ -34,8 +34,9 @@ bool WithOwnSeparators(StrView name, StrRef out) {
 }
 
 bool StartsWith(StrView text, const char* head) {
-  StrView h = Sv(head);
-  return text.len >= h.len && StrEqual(SubView(text, 0, h.len), h);
+  for (uint16_t i = 0; head[i] != 0; ++i)
+    if (i >= text.len || text.data[i] != head[i]) return false;
+  return true;
 }
 
 // The full name of a folder; false when it did not fit.
@@ -112,7 +113,8 @@ bool NamesFile(StrView name) {
   ZODADUDI_SCRATCH ShortString<cap::kFileName> full;
   if (!WithOwnSeparators(name, written.Ref()) || !FullNameOf(written.View(), full.Ref()))
     return false;
-  if (!g_lastName.Empty() && StrEqual(full.View(), g_lastName.View())) return g_lastAnswer;
+  // A full name is never empty, so the empty one of the start is no answer.
+  if (StrEqual(full.View(), g_lastName.View())) return g_lastAnswer;
   g_lastName.Assign(full);
   ZODADUDI_SCRATCH ShortString<cap::kFileName> found;
   g_lastAnswer = FindRegularFile(full.View(), found.Ref()) &&
