@@ -91,7 +91,10 @@ bool FullNameOf(StrView written, StrRef out) {
   if (HasDrive(written)) return ExpandFullPath(written, out);
   StrView base = (g_depth > 0 ? g_entered[g_depth - 1] : g_current).View();
   bool relative = written.len == 0 || !IsDirSeparator(written.data[0]);
-  if (relative && base.len == 0) return false;
+  if (base.len == 0) {
+    if (relative) return false;
+    base = g_current.View();  // for its drive
+  }
   uint16_t rootLen = HasDrive(base) ? 2 : 0;
   return NormalizePath(SubView(base, 0, rootLen), SubView(base, rootLen, base.len), written,
                        Separator(), !cap::kHostNames, out);
@@ -100,7 +103,7 @@ bool FullNameOf(StrView written, StrRef out) {
 StrView LastPart(StrView name) {
   uint16_t start = 0;
   for (uint16_t i = 0; i < name.len; ++i)
-    if (IsDirSeparator(name.data[i]) || name.data[i] == ':') start = static_cast<uint16_t>(i + 1);
+    if (IsDirSeparator(name.data[i])) start = static_cast<uint16_t>(i + 1);
   return SubView(name, start, static_cast<uint16_t>(name.len - start));
 }
 

@@ -139,6 +139,18 @@ TEST_F(NamedFiles, LeavingClosesTheFolderItNames) {
   });
 }
 
+// A folder too long for a full name holds no file; absolute names still count.
+TEST_F(NamedFiles, AFolderTooLongForAFullName) {
+  std::string deep = "C:\\" + std::string(80, 'D');
+  Check({
+      {"make: Entering directory '" + deep + "'", "", "", ""},
+      {"FOO.PAS(1)", "", "", ""},
+      {"\\SRC\\FOO.PAS(2)", "C:\\SRC\\FOO.PAS", "2", ""},
+      {"make: Leaving directory '" + deep + "'", "", "", ""},
+      {"FOO.PAS(3)", "C:\\SRC\\FOO.PAS", "3", ""},
+  });
+}
+
 // Eight folders are kept, the innermost: after nine entered and the inner
 // eight left, the current folder is in force again.
 TEST_F(NamedFiles, AtMostEightFoldersAreKept) {
