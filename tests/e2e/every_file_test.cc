@@ -1,5 +1,5 @@
 // The errors of every file a build names, through presets/posix.toml and the
-// real gcc, clang, g++, fpc and make: a table of builds with the entries of
+// real gcc, clang, g++, gfortran, fpc and make: a table of builds with the entries of
 // the error list each must give, and listing lines that must give none.
 #include <gtest/gtest.h>
 
@@ -86,6 +86,10 @@ std::vector<Build> Builds() {
        "@/a.c:2:10: " + std::string(kEachOnce) +
        "@/data.c:3:14: error: expected expression before ';' token\n",
        {}},
+      // gfortran's plain output puts the message on the line of the position.
+      {"gfortran", {"gfortran"},
+       {{"f.f90", "program p\n  integer :: i\n  i = \nend program p\n"}}, {"f.f90"},
+       "@/f.f90:3:6: Error: Invalid character in name at (1)\n", {}},
       {"a Pascal unit in a -Fu folder", {"fpc"},
        {{"prog.pas", kProg}, {"u/shapes.pas", kShapes}}, {"prog.pas", "-Fuu"},
        "@/u/shapes.pas:7:15: Error: Illegal expression\n",
