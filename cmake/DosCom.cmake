@@ -8,7 +8,8 @@ set(DOS_CXX_FLAGS
   -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
   -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics
   -ffunction-sections -fdata-sections -mregparm=3 -fomit-frame-pointer -fno-inline-functions-called-once -fno-jump-tables
-  -DZODADUDI_TEXT_BUFFER_SIZE=512 -Wall -Wextra)
+  -DZODADUDI_TEXT_BUFFER_SIZE=${ZODADUDI_DOS_TEXT_BUFFER} -DZODADUDI_PASS_BUFFER_SIZE=${ZODADUDI_PASS_BUFFER}
+  -Wall -Wextra)
 
 function(add_dos_com name)
   set(objects)

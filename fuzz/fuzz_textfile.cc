@@ -34,7 +34,9 @@ std::vector<std::string> Model(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
-  bool inject = in.Bool();
+  uint8_t how = in.Byte();
+  bool inject = (how & 1) != 0;
+  bool asView = (how & 2) != 0;  // as the pass reads: a view where the line lies whole
   size_t failAt = static_cast<size_t>(in.Byte()) * 64;
   std::string bytes = in.Rest();
   sim::Reset();
@@ -51,9 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> got;
   bool failed = false;
   while (!TextEof(f)) {
-    ShortString<255> line;
-    TextReadLine(f, line.Ref());
+    ShortString<255> window;
+    StrView line = window.View();
+    if (asView) {
+      line = TextReadLineView(f, window.Ref());
+    } else {
+      TextReadLine(f, window.Ref());
+      line = window.View();
+    }
     bool longer = f.midLine;
+    std::string lineBytes = sim::S(line);
     sim::M().files["C:\\SRC\\R.TXT"].clear();
     TextCopyRestOfLine(f, &rest);
     TextClose(rest);
@@ -65,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(line.len <= 255);
     FUZZ_CHECK(longer == !restBytes.empty());
     FUZZ_CHECK(restBytes.empty() || line.len == 255);
-    got.push_back(sim::S(line) + restBytes);
+    got.push_back(lineBytes + restBytes);
     FUZZ_CHECK(got.size() <= bytes.size() + 1);
     TextCreate(rest, Sv("R.TXT"));
   }

@@ -218,6 +218,11 @@ void TableReason(const Key& key, Text& why) {
     why.Add("must be a table");
 }
 
+void EmptyRow(uint8_t* block, uint8_t row) {
+  uint8_t* at = block + kRowsOffset + row * kRowSize;
+  for (uint16_t i = 0; i < kRowSize; ++i) at[i] = 0;
+}
+
 bool SetRowCount(uint8_t* block, uint32_t rows, Text& why) {
   if (rows > kMaxRows) {
     why.Add("has ");

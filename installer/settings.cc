@@ -19,6 +19,7 @@
 #define TOML_UNREACHABLE std::abort()
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -196,6 +197,7 @@ class Walker {
     }
     for (size_t i = 0; i < rows.size(); ++i) {
       std::string rowName = name + "[" + std::to_string(i + 1) + "]";
+      keys::EmptyRow(block_, static_cast<uint8_t>(i));
       if (const toml::table* row = rows[i].as_table())
         Table(*row, keys::kRow, rowName + ".", static_cast<uint8_t>(i));
       else
@@ -208,14 +210,35 @@ class Walker {
   std::vector<std::string>& errors_;
 };
 
+// Lines over the limit of both installers, but comment lines, are refused;
+// the CR of a CR LF does not count, and nothing behind a Ctrl-Z is read.
+void CheckLineLengths(const std::string& text, const std::string& fileName,
+                      std::vector<std::string>& errors) {
+  size_t end = std::min(text.find('\x1A'), text.size());
+  uint32_t line = 1;
+  for (size_t start = 0; start < end; ++line) {
+    size_t lf = std::min(text.find('\n', start), end);
+    size_t n = lf - start;
+    if (lf < end && n > 0 && text[lf - 1] == '\r') --n;
+    size_t first = text.find_first_not_of(" \t", start);
+    if (n > keys::kLineMax && (first >= lf || text[first] != '#'))
+      errors.push_back(fileName + ":" + std::to_string(line) + ": " + keys::kLineTooLong);
+    start = lf + 1;
+  }
+}
+
 }  // namespace
 
 bool ApplySettings(const std::string& document, const std::string& fileName, ConfigBlock& block,
                    std::vector<std::string>& errors) {
   errors.clear();
+  const std::string bom = "\xEF\xBB\xBF";
+  std::string text = document.compare(0, bom.size(), bom) == 0 ? document.substr(bom.size()) : document;
+  CheckLineLengths(text, fileName, errors);
+  if (!errors.empty()) return false;
   toml::table root;
   try {
-    root = toml::parse(FromDosText(document), fileName);
+    root = toml::parse(FromDosText(text), fileName);
   } catch (const toml::parse_error& e) {
     errors.push_back(fileName + ":" + std::to_string(e.source().begin.line) + ": " +
                      std::string(e.description()));

@@ -24,6 +24,8 @@ const uint16_t kMessage = 8191;      // one message of Report
 const bool kCutIsError = true;
 // Host names: case kept, the extension after the last dot of the last part.
 const bool kHostNames = true;
+// The exit status of the compile and QMAC commands counts.
+const bool kCommandStatusCounts = true;
 #else
 const uint16_t kFileName = 79;
 const uint16_t kFolder = 67;
@@ -38,6 +40,7 @@ const uint16_t kMacroLine = 255;
 const uint16_t kMessage = 255;
 const bool kCutIsError = false;
 const bool kHostNames = false;
+const bool kCommandStatusCounts = false;
 #endif
 
 // The same on both: counters are decimal numbers of up to 10 digits; the

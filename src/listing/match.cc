@@ -18,8 +18,11 @@ bool g_uniqueIsName = false;
 }  // namespace
 
 void SetUpMatchStrings(const ExtensionEntry& row) {
+  // Only the row's own templates are expanded: the source name stands as it
+  // is, so that a name holding a $ (a$b.c) is found.
   if (!row.uniqueString.Empty()) {
     g_run.uniqueString.Assign(row.uniqueString);
+    ExpandPlaceholders(g_run.uniqueString.Ref(), ExpandFor::Text);
   } else {
     g_run.uniqueString.Assign(g_run.name);
     if (!g_run.extension.Empty()) {
@@ -27,12 +30,12 @@ void SetUpMatchStrings(const ExtensionEntry& row) {
       g_run.uniqueString.Append(g_run.extension);
     }
   }
-  if (!row.leadInString.Empty())
+  if (!row.leadInString.Empty()) {
     g_run.leadInString.Assign(row.leadInString);
-  else
+    ExpandPlaceholders(g_run.leadInString.Ref(), ExpandFor::Text);
+  } else {
     g_run.leadInString.Assign(g_run.uniqueString);
-  ExpandPlaceholders(g_run.uniqueString.Ref(), ExpandFor::Text);
-  ExpandPlaceholders(g_run.leadInString.Ref(), ExpandFor::Text);
+  }
   UpperCaseInPlace(g_run.uniqueString.Ref());
   UpperCaseInPlace(g_run.leadInString.Ref());
   PrepareNeedle(g_run.uniqueString.View(), g_unique);

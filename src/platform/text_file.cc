@@ -49,9 +49,16 @@ bool Fill(TextFile& f) {
   return true;
 }
 
-// The next byte, or -1 at the end of the text (physical end or Ctrl-Z).
+// The next byte, or -1 at the end of the text (physical end or Ctrl-Z). The
+// LF of a CR LF is skipped here, at the next line, and not when its CR is
+// taken: looking past a CR that ends a buffer fill would refill the buffer
+// under the line just handed out.
 int16_t Peek(TextFile& f) {
   if (!Fill(f)) return -1;
+  if (f.afterCr) {
+    f.afterCr = false;
+    if (f.buf[f.pos] == kLf && (++f.pos, !Fill(f))) return -1;
+  }
   char c = f.buf[f.pos];
   if (c == kCtrlZ) {
     f.textEnded = true;
@@ -86,6 +93,7 @@ void Open(TextFile& f, StrView name, bool writing, bool temp = false) {
   if (f.open) TextClose(f);
   f.writing = writing;
   f.textEnded = false;
+  f.afterCr = false;
   f.lostOutput = false;
   f.failedOp = FileOp::None;
   f.failedCode = 0;
@@ -133,7 +141,7 @@ uint16_t TakeLineBytes(TextFile& f, uint16_t max, const char** chunk, bool* ende
   char c = f.buf[f.pos];
   if (c != kCtrlZ) {  // Peek marks the end of the text at a Ctrl-Z
     ++f.pos;
-    if (c == kCr && Peek(f) == kLf) ++f.pos;
+    f.afterCr = c == kCr;
   }
   *ended = true;
   return take;
@@ -164,19 +172,21 @@ void TextReadLine(TextFile& f, StrRef out) {
 StrView TextReadLineView(TextFile& f, StrRef scratch) {
   f.midLine = false;
   if (Usable(f, false) && Peek(f) >= 0) {
-      const char* start = f.buf + f.pos;
+    const char* start = f.buf + f.pos;
     const char* end = f.buf + f.fill;
     const char* stop = FindAnyOf(start, end, kLineStops, f.lineStops);
-    // The line end must lie in the buffer, with the byte after a CR, so that
-    // no refill moves the line away.
-    bool inBuffer = stop < end && (*stop != kCr || stop + 1 < end) && stop - start <= scratch.cap;
-    if (inBuffer) {
+    // The line end must lie in the buffer, so that no refill moves the line
+    // away; an LF after a CR is left to the next read.
+    if (stop < end && stop - start <= scratch.cap) {
       StrView line{start, static_cast<uint16_t>(stop - start)};
       f.pos = static_cast<uint16_t>(stop - f.buf);
       char c = *stop;
       if (c != kCtrlZ) {  // Peek marks the end of the text at a Ctrl-Z
         ++f.pos;
-        if (c == kCr && f.buf[f.pos] == kLf) ++f.pos;
+        if (c == kCr) {
+          if (f.pos < f.fill && f.buf[f.pos] == kLf) ++f.pos;
+          else f.afterCr = f.pos == f.fill;
+        }
       }
       return line;
     }

@@ -9,11 +9,18 @@
 
 #include "base/short_string.h"
 
-// Small on DOS, where memory is scarce; large elsewhere, to save system calls.
+// A build setting: small on DOS, where memory is scarce; large elsewhere, to
+// save system calls; tiny in test builds, so that lines cross buffer ends.
 #ifndef ZODADUDI_TEXT_BUFFER_SIZE
 #define ZODADUDI_TEXT_BUFFER_SIZE 32752  // reads give a 16-bit signed count
 #endif
 const uint16_t kTextBufferSize = ZODADUDI_TEXT_BUFFER_SIZE;
+// Each of the listing's and the copy's buffers while the pass has memory of
+// its own (DOS), also a build setting.
+#ifndef ZODADUDI_PASS_BUFFER_SIZE
+#define ZODADUDI_PASS_BUFFER_SIZE 8192
+#endif
+const uint16_t kPassBufferSize = ZODADUDI_PASS_BUFFER_SIZE;
 
 // The file operation that failed first on a text file.
 enum class FileOp : uint8_t { None, Read, Write, Create, Close };
@@ -25,6 +32,7 @@ struct TextFile {
   bool textEnded = false;  // a Ctrl-Z or the physical end was met
   bool lostOutput = false; // some buffered output never reached the file
   bool midLine = false;    // the last line read went on past its string
+  bool afterCr = false;    // a line ended at a CR: an LF next belongs to it
   uint8_t lineStops = 0;   // 2 (CR, Ctrl-Z), or 3 where a lone LF ends a line
   FileOp failedOp = FileOp::None;
   uint16_t failedCode = 0;  // its DOS error code

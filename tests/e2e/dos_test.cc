@@ -56,6 +56,50 @@ std::string EveryFileListing() {
          "FOO.PAS(12) Fatal: stop\r\n";
 }
 
+// A listing whose line end (CR, or CR LF) has its CR on byte cr, the last of
+// a buffer fill, followed by more than a buffer; and the copy it must give.
+struct BufferEnd {
+  std::string listing, copy;
+  int lastRow;
+};
+BufferEnd AtBufferEnd(size_t cr, const std::string& end) {
+  const std::string error = "FOO.PAS(12,5): error here";
+  const std::string marked = "FOO.PAS(\xFF" "12,\xFF" "5): error here";
+  std::string head;
+  int rows = 0;
+  while (head.size() + 200 < cr) {
+    head += std::string(97, 'x') + "\r\n";
+    ++rows;
+  }
+  head += std::string(cr - head.size(), 'y');
+  BufferEnd b{head + end + error + "\r\n", head + "\r\n" + marked + "\r\n", rows + 2};
+  for (size_t i = 0; i < 2 * ZODADUDI_PASS_BUFFER / 100; ++i) {
+    b.listing += std::string(98, 'q') + "\r\n";
+    b.copy += std::string(98, 'q') + "\r\n";
+    ++b.lastRow;
+  }
+  b.listing += error + "\r\n";
+  b.copy += marked + "\r\n";
+  ++b.lastRow;
+  return b;
+}
+const size_t kPassFill = ZODADUDI_PASS_BUFFER, kOwnFill = ZODADUDI_DOS_TEXT_BUFFER;
+std::map<std::string, std::string> WithFile(std::map<std::string, std::string> files,
+                                            const std::string& name, const std::string& bytes) {
+  files[name] = bytes;
+  return files;
+}
+
+// The memory block ZODADUDI.COM keeps while a child runs, in KB, from its
+// link map: the end of its stack.
+unsigned long KeptKb() {
+  std::string map = ReadFile(kBuild + "/dos-obj/ZODADUDI.COM/ZODADUDI.COM.map");
+  size_t at = map.find("__stack_top = ");
+  size_t start = map.rfind("0x", at);
+  if (at == std::string::npos || start == std::string::npos) return 0;
+  return (std::stoul(map.substr(start, at - start), nullptr, 16) + 1023) / 1024;
+}
+
 std::vector<DosCase> Cases() {
   std::map<std::string, std::string> source = {{"FOO.PAS", "program foo;\r\n"}, {"LISTING.IN", kListing}};
   return {
@@ -82,6 +126,22 @@ std::vector<DosCase> Cases() {
       {"EVERYW", {}, "C:\\ZE.COM /W+ FOO.PAS", {},
        {{"FOO.PAS", ""}, {"UNIT1.PAS", ""}, {"LISTING.IN", "UNIT1.PAS(7,3) Error: x\r\nFOO.PAS(2)\r\n"}}},
       {"EVERYDEF", {}, "C:\\ZE.COM /S /Q-", {}, {}},
+      // The pass memory's buffers, then the program's own when little memory
+      // is left for the pass (HOG leaves the program the block it keeps and
+      // 10 KB: room for the compiler, too little for the pass's 16 KB).
+      {"BUFCR", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kPassFill - 1, "\r").listing}}},
+      {"BUFCRLF", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(2 * kPassFill - 1, "\r\n").listing}}},
+      {"OWNCRLF", {}, "C:\\BIN\\HOG.COM " + std::to_string(KeptKb() + 10) + " C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kOwnFill - 1, "\r\n").listing}}},
+      // DOS keeps E.$$$ of E.$$$X: the copy's usual name is the listing.
+      {"LONGEXT", {}, "C:\\ZODADUDI.COM /P- /OE.$$$X FOO.PAS", {}, source},
+      {"USERBAK", {}, "C:\\ZODADUDI.COM /P- FOO.PAS", {}, WithFile(source, "ERRORS.$$B", "mine")},
+      {"LSTBAK", {}, "C:\\ZODADUDI.COM /P- /OX.$$B FOO.PAS", {}, source},
+      // No keyboard behind standard input: the pauses do not wait.
+      {"NULIN", {}, "C:\\ZODADUDI.COM /S FOO.PAS <NUL", {}, {}},
+      {"FILEIN", {}, "C:\\ZODADUDI.COM /Z <EMPTY.TXT", {}, {{"EMPTY.TXT", ""}}},
   };
 }
 
@@ -93,7 +153,7 @@ class Dos : public ::testing::Test {
     mkdir((c / "BIN").c_str(), 0755);
     for (std::string com : {"ZODADUDI.COM", "ZCMD.COM"})
       WriteFile(c / com, ReadFile(kBuild + "/" + com));
-    for (std::string com : {"TPC.COM", "QMAC.COM", "KEYS.COM"})
+    for (std::string com : {"TPC.COM", "QMAC.COM", "KEYS.COM", "HOG.COM"})
       WriteFile(c / ("BIN/" + com), ReadFile(kBuild + "/" + com));
     // A copy with installed settings.
     WriteFile(c / "ZP.TOML",
@@ -116,7 +176,9 @@ class Dos : public ::testing::Test {
     o.args = {"apply", c / "ZODADUDI.COM", c / "ZE.TOML", "--output", c / "ZE.COM"};
     installedEvery_ = Invoke(o);
 
-    std::string batch = "mount c " + c.path() + "\nc:\nSET COMSPEC=C:\\ZCMD.COM\nSET PATH=C:\\BIN;Z:\\\n";
+    // The cases run from a batch file on C:, since DOSBox's autoexec holds
+    // only 4 KB.
+    std::string batch = "SET COMSPEC=C:\\ZCMD.COM\nSET PATH=C:\\BIN;Z:\\\n";
     for (const DosCase& k : Cases()) {
       mkdir((c / k.folder).c_str(), 0755);
       for (const auto& f : k.files) WriteFile(c / (k.folder + "/" + f.first), f.second);
@@ -128,8 +190,9 @@ class Dos : public ::testing::Test {
       for (const std::string& l : k.after) batch += l + "\n";
     }
     batch += "exit\n";
-    WriteFile(c / "dosbox.conf",
-              "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\n" + batch);
+    WriteFile(c / "CASES.BAT", CrLf(batch));
+    WriteFile(c / "dosbox.conf", "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\nmount c " + c.path() +
+                                     "\nc:\nC:\\CASES.BAT\nexit\n");
     std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 120 dosbox -conf '" +
                       (c / "dosbox.conf") + "' -exit >'" + (c / "dosbox.log") + "' 2>&1";
     dosboxStatus_ = system(cmd.c_str());
@@ -313,4 +376,57 @@ TEST_F(Dos, EveryFileNamesTheFileOfEachError) {
   std::string tail = "QEdit macro creation is disabled\r\nExtensions in force: GNU positions, every error, every file\r\n";
   ASSERT_GE(screen.size(), tail.size());
   EXPECT_EQ(screen.substr(screen.size() - tail.size()), tail);
+}
+
+// A CR or CR LF on the last byte of a buffer fill, with the pass memory's
+// buffers and, when the program cannot have that memory, with its own.
+TEST_F(Dos, ALineEndOnTheLastByteOfABufferFill) {
+  struct Case { std::string folder; size_t cr; std::string end; } cases[] = {
+      {"BUFCR", kPassFill - 1, "\r"}, {"BUFCRLF", 2 * kPassFill - 1, "\r\n"},
+      {"OWNCRLF", kOwnFill - 1, "\r\n"}};
+  for (const Case& c : cases) {
+    BufferEnd b = AtBufferEnd(c.cr, c.end);
+    EXPECT_EQ(ExitCode(c.folder), 1) << c.folder;
+    EXPECT_TRUE(File(c.folder, "ERRORS.LST") == b.copy) << c.folder;
+    std::string macros = File(c.folder, "MACRO.SRC");
+    EXPECT_NE(macros.find(JumpLine("1", std::to_string(b.lastRow - 2 * kPassFill / 100 - 1), "12", "5")),
+              std::string::npos) << c.folder << macros;
+    EXPECT_NE(macros.find(JumpLine("2", std::to_string(b.lastRow), "12", "5")), std::string::npos)
+        << c.folder << macros;
+  }
+  // Too little memory was left for the pass memory's 16 KB.
+  std::string seen = File("OWNCRLF", "MEM.TXT");
+  ASSERT_FALSE(seen.empty()) << "the compiler did not run";
+  int freeKb = std::atoi(seen.c_str());
+  EXPECT_LT(freeKb, 16) << freeKb << " KB: free memory seen by the compiler under HOG, in KB";
+}
+
+// The working names as DOS stores them: the copy is never the listing, and
+// the backup of the replace is never a file that was there before.
+TEST_F(Dos, CopyAndBackupNeverMeetAnotherFile) {
+  std::string annotated = "Turbo Pascal\r\n\r\nFOO.PAS(\xFF" "12): Error 3: Unknown identifier." +
+                          std::string(38, ' ') + "\xFF" "1\r\n";
+  struct Case { const char* folder; const char* listing; std::vector<std::string> gone; } cases[] = {
+      {"LONGEXT", "E.$$$", {"E.$$C", "E.$$B"}},
+      {"USERBAK", "ERRORS.LST", {"ERRORS.$$$", "ERRORS.$$C"}},
+      {"LSTBAK", "X.$$B", {"X.$$$", "X.$$C"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExitCode(c.folder), 1) << c.folder << "\n" << File(c.folder, "OUT.TXT");
+    EXPECT_EQ(File(c.folder, c.listing), annotated) << c.folder;
+    EXPECT_NE(File(c.folder, "MACRO.SRC").find("@1 MacroBegin"), std::string::npos) << c.folder;
+    for (const std::string& name : c.gone) EXPECT_FALSE(Has(c.folder, name)) << c.folder << " " << name;
+    EXPECT_FALSE(Has(c.folder, "$TEV$.TMP")) << c.folder;
+  }
+  EXPECT_EQ(File("USERBAK", "ERRORS.$$B"), "mine");
+}
+
+TEST_F(Dos, PausesDoNotWaitWithoutAKeyboard) {
+  EXPECT_EQ(File("NULIN", "OUT.TXT"),
+            CrLf(DefaultsScreen("C:\\NULIN", true, ".\\ERRORS.LST", "$TEV$.TMP", ".\\ERRORS.MAC",
+                                "QMAC .\\ERRORS.MAC $TEV$.TMP B N", true)));
+  EXPECT_EQ(ExitCode("NULIN"), 0);
+  EXPECT_EQ(File("FILEIN", "OUT.TXT"),
+            CrLf(ErrorLine("Unrecognized command switch \"Z\"", true) + UsageScreen()));
+  EXPECT_EQ(ExitCode("FILEIN"), 129);
 }

@@ -57,11 +57,29 @@ void Reset() {
   g_run = RunState{};
 }
 
-std::string FullName(const std::string& name) {
+std::string Expanded(const std::string& name) {
   ShortString<255> out;
   DosExpandPath(StrView{name.data(), static_cast<uint16_t>(name.size())}, g_machine.currentDrive,
                 CurrentDir, out.Ref());
   return S(out);
+}
+
+std::string FullName(const std::string& name) {
+  // As DOS stores a name: each part cut to 8 characters and an extension of 3.
+  std::string full, part;
+  for (char c : Expanded(name) + "\\") {
+    if (c != '\\') {
+      part += c;
+      continue;
+    }
+    size_t dot = part.find('.');
+    std::string base = part.substr(0, dot), ext = dot == std::string::npos ? "" : part.substr(dot);
+    if (base.find(':') == std::string::npos) base = base.substr(0, 8);
+    full += base + ext.substr(0, 4) + "\\";
+    part.clear();
+  }
+  full.pop_back();
+  return full;
 }
 
 std::string S(StrView v) { return std::string(v.data, v.len); }
@@ -107,7 +125,7 @@ bool GetEnvVar(const char* name, StrRef out) {
 bool IsDirSeparator(char c) { return c == '\\'; }
 
 bool ExpandFullPath(StrView name, StrRef out) {
-  std::string full = sim::FullName(sim::S(name));
+  std::string full = sim::Expanded(sim::S(name));
   return StrAssign(out, StrView{full.data(), static_cast<uint16_t>(full.size())});
 }
 
@@ -117,34 +135,9 @@ uint16_t FindFirstAny(StrView name) {
   return (g_machine.files.count(full) || g_machine.directories.count(full)) ? 0 : 2;
 }
 
-namespace sim {
-namespace {
-
-// What DOS makes of a name: every part cut to eight characters, a dot and three.
-std::string Cut83(const std::string& full) {
-  std::string out, part;
-  for (size_t i = 0; i <= full.size(); ++i) {
-    if (i < full.size() && full[i] != '\\') {
-      part += full[i];
-      continue;
-    }
-    size_t dot = part.find('.');
-    if (part.size() >= 2 && part[1] == ':') dot = std::string::npos;  // the drive
-    std::string name = part.substr(0, std::min<size_t>(dot, 8));
-    std::string ext = dot == std::string::npos ? "" : part.substr(dot + 1, 3);
-    out += name + (ext.empty() ? "" : "." + ext);
-    if (i < full.size()) out += '\\';
-    part.clear();
-  }
-  return out;
-}
-
-}  // namespace
-}  // namespace sim
-
 bool FindRegularFile(StrView name, StrRef found) {
   g_machine.findFirstCalls.push_back(sim::S(name));
-  std::string cut = sim::Cut83(sim::FullName(sim::S(name)));
+  std::string cut = sim::FullName(sim::S(name));
   if (!g_machine.files.count(cut)) return false;
   std::string entry = cut.substr(cut.rfind('\\') + 1);
   return StrAssign(found, StrView{entry.data(), static_cast<uint16_t>(entry.size())});
@@ -157,6 +150,10 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
   if (e.path.empty()) return 2;
   return g_machine.onExecute ? g_machine.onExecute(e) : 0;
 }
+
+// The simulated machine is DOS: the status is not looked at.
+ChildEnd LastChildEnd() { return ChildEnd::Ok; }
+void DescribeLastChildEnd(StrRef) {}
 
 void HandBackVectors() {}
 void RetakeVectors() {}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
+#include "platform/text_file.h"
 #include "driver/driver.h"
 #include "sim/sim.h"
 
@@ -256,7 +257,8 @@ TEST_F(Pass, SpecialSwitchesSelectTheirRows) {
 // buffers: the same copy and macro source, and the memory is given back
 // before QMAC runs.
 TEST_F(Pass, PassMemoryIsGivenBackBeforeQmac) {
-  for (int i = 1; i <= 400; ++i)
+  // Several fills of either buffer.
+  for (int i = 1; i <= 3000; ++i)
     listing += (i % 7 == 0 ? "FOO.PAS(" + std::to_string(i) + ",3) Error\r\n" : "a line of chatter\r\n");
   EXPECT_EQ(RunWith("FOO.PAS"), 1);
   std::string plainCopy = sim::M().files[kListingName], plainMacros = macroSource;
@@ -272,4 +274,129 @@ TEST_F(Pass, PassMemoryIsGivenBackBeforeQmac) {
   EXPECT_TRUE(sim::M().passMemory.empty());
   EXPECT_EQ(sim::M().files[kListingName], plainCopy);
   EXPECT_EQ(macroSource, plainMacros);
+}
+
+// A CR or CR LF on the last byte of a listing buffer's fill, with the own
+// buffer and with the pass memory: the error on the next line is found, the
+// copy holds the listing's lines, and the row numbers stay right.
+TEST_F(Pass, ALineEndOnTheLastByteOfABufferFill) {
+  const std::string error = "FOO.PAS(12,5): error here";
+  const std::string marked = "FOO.PAS(\xFF" "12,\xFF" "5): error here";
+  for (uint16_t size : {kTextBufferSize, kPassBufferSize}) {
+    for (std::string end : {"\r", "\r\n"}) {
+      SetUp();
+      if (size == kPassBufferSize) sim::M().passMemoryLimit = 2 * kPassBufferSize;
+      std::string head = "chatter\r\n";
+      head += std::string(size - 1 - head.size(), 'x');  // its CR ends the fill
+      listing = head + end + error + "\r\n";
+      std::string copy = head + "\r\n" + marked + "\r\n";
+      for (int i = 0; i < 3 * size / 100; ++i) {
+        listing += std::string(98, 'q') + "\r\n";
+        copy += std::string(98, 'q') + "\r\n";
+      }
+      listing += error + "\r\n";
+      copy += marked + "\r\n";
+      int lastRow = 3 + 3 * size / 100 + 1;
+      std::string at = "size " + std::to_string(size) + ", end " + std::to_string(end.size());
+      EXPECT_EQ(RunWith("/P- FOO.PAS"), 1) << at;
+      EXPECT_EQ(sim::M().passMemoryTakes, size == kPassBufferSize ? 1 : 0) << at;
+      EXPECT_EQ(sim::M().files[kListingName], copy) << at;
+      EXPECT_NE(macroSource.find("@1 MacroBegin NextWindow BegLine GotoLine \"3\" "), std::string::npos)
+          << at << macroSource;
+      EXPECT_NE(macroSource.find("@2 MacroBegin NextWindow BegLine GotoLine \"" +
+                                 std::to_string(lastRow) + "\" "),
+                std::string::npos)
+          << at << macroSource;
+    }
+  }
+}
+
+// The working names as DOS stores them (8.3): the copy is never the listing,
+// and the backup of the replace is never a file that was there before, be it
+// the user's, a leftover, the listing or the copy under another spelling.
+TEST_F(Pass, CopyAndBackupNeverMeetAnotherFile) {
+  std::string y = "\xFF";
+  std::string annotated = "\r\nFOO.PAS(" + y + "12): x" + std::string(65, ' ') + y + "1\r\n";
+  std::map<std::string, std::string> allLetters;
+  for (char c = 'B'; c <= 'Z'; ++c) allLetters[std::string("ERRORS.$$") + c] = "left";
+  struct Case {
+    const char* tail;
+    const char* listingName;  // as the compiler's redirection names it
+    std::map<std::string, std::string> before;
+  } cases[] = {
+      {"/P- /OE.$$$X FOO.PAS", "E.$$$X", {}},
+      {"/P- FOO.PAS", "ERRORS.LST", {{"ERRORS.$$B", "mine"}}},
+      {"/P- FOO.PAS", "ERRORS.LST", {{"ERRORS.$$B", "left"}, {"ERRORS.$$C", "left"}}},
+      {"/P- /OX.$$B FOO.PAS", "X.$$B", {}},
+      {"/P- /OX.$$BAK FOO.PAS", "X.$$BAK", {{"X.$$C", "mine"}}},
+      {"/P- /OE.$$$ FOO.PAS", "E.$$$", {{"E.$$B", "mine"}}},
+      {"/P- FOO.PAS", "ERRORS.LST", allLetters},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    listing = "FOO.PAS(12): x\r\n";
+    std::string listingName = sim::FullName(c.listingName);
+    sim::M().onExecute = [&](const sim::Execution& e) -> uint16_t {
+      if (e.tail.rfind("/Ctpc", 0) == 0) sim::M().files[listingName] = listing;
+      return 0;
+    };
+    std::map<std::string, std::string> expected = {{"C:\\SRC\\FOO.PAS", "program foo;"},
+                                                   {listingName, annotated}};
+    for (const auto& f : c.before) {
+      sim::M().files["C:\\SRC\\" + f.first] = f.second;
+      expected["C:\\SRC\\" + f.first] = f.second;
+    }
+    EXPECT_EQ(RunWith(c.tail), 1) << c.tail << "\n" << sim::M().console;
+    EXPECT_EQ(sim::M().files, expected) << c.tail;
+  }
+}
+
+// A QMAC that takes the macro source away itself (mv $T $M) has done its
+// work: no failure.
+TEST_F(Pass, MacroSourceGoneAfterQmacIsNoFailure) {
+  listing = "FOO.PAS(12): x\r\n";
+  sim::M().onExecute = [this](const sim::Execution& e) -> uint16_t {
+    if (e.tail.rfind("/Ctpc", 0) == 0) sim::M().files[kListingName] = listing;
+    if (e.tail.rfind("/CQMAC", 0) == 0) {
+      sim::M().files["C:\\SRC\\ERRORS.MAC"] = sim::M().files["C:\\SRC\\$TEV$.TMP"];
+      sim::M().files.erase("C:\\SRC\\$TEV$.TMP");
+    }
+    return 0;
+  };
+  EXPECT_EQ(RunWith("/P- FOO.PAS"), 1);
+  std::string done = "\r\nZODADUDI:  Macro file created for QEdit\r\n";
+  EXPECT_EQ(sim::M().console.substr(sim::M().console.size() - done.size()), done)
+      << sim::M().console;
+  EXPECT_NE(sim::M().files["C:\\SRC\\ERRORS.MAC"].find("@1 MacroBegin"), std::string::npos);
+}
+
+// A copy left by an earlier run goes also when the command writes no listing.
+TEST_F(Pass, StaleCopyGoesWhenTheCommandWritesNoListing) {
+  sim::M().files["C:\\SRC\\ERRORS.$$$"] = "FOO.PAS(99): stale\r\n";
+  sim::M().onExecute = [](const sim::Execution&) -> uint16_t { return 0; };
+  EXPECT_EQ(RunWith("/P- FOO.PAS"), 0) << sim::M().console;
+  EXPECT_FALSE(sim::M().files.count("C:\\SRC\\ERRORS.$$$"));
+  EXPECT_FALSE(sim::M().files.count(kListingName));
+}
+
+// The source name as the default unique string stands as it is; a row's own
+// template is expanded (once: the values it takes are not expanded again).
+TEST_F(Pass, SourceNameWithADollarIsFound) {
+  struct Case { const char* file; const char* unique; const char* line; } cases[] = {
+      {"COST$1.PAS", "", "COST$1.PAS(3) x"},
+      {"A$B.PAS", "", "a$b.pas(3) x"},
+      {"A$$B.PAS", "", "A$$B.PAS(3) x"},
+      {"COST$1.PAS", "<$N>", "<COST$1> 3 x"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    sim::M().files[std::string("C:\\SRC\\") + c.file] = "";
+    Row(6).uniqueString.Assign(c.unique);
+    listing = std::string(c.line) + "\r\n";
+    EXPECT_EQ(RunWith((std::string("/P- ") + c.file).c_str()), 1) << c.file << " " << c.unique;
+    EXPECT_NE(macroSource.find("@1 MacroBegin NextWindow BegLine GotoLine \"2\" Return "
+                               "MakeCtrOfScreen PrevWindow BegLine GotoLine \"3\""),
+              std::string::npos)
+        << c.file << " " << c.unique << "\n" << macroSource;
+  }
 }

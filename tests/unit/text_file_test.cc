@@ -133,3 +133,99 @@ TEST(TextFile, AFailedWriteIsLatchedAndReportedByClose) {
   EXPECT_NE(IoStatus(), 0);
   EXPECT_FALSE(TextClose(out));
 }
+
+namespace {
+
+// The reading rules, plainly: the text ends at a Ctrl-Z; a line ends at a CR
+// or a CR LF; a lone LF is a character of the line.
+Lines ModelLines(const std::string& bytes) {
+  std::string text = bytes.substr(0, bytes.find('\x1A'));
+  Lines lines;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = text.find('\r', i);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(i, end - i));
+    i = end + 1;
+    if (end < text.size() && i < text.size() && text[i] == '\n') ++i;
+  }
+  return lines;
+}
+
+// Whole lines as the pass reads them: a window (as a view where it can be),
+// then the rest of a longer line copied behind it. The file reads through a
+// buffer of the given size: its own, or one given as the pass memory.
+Lines ReadWhole(const std::string& bytes, uint16_t bufferSize, bool asView) {
+  sim::Reset();
+  sim::M().files["C:\\SRC\\L.TXT"] = bytes;
+  std::vector<char> memory(bufferSize);
+  TextFile in, rest;
+  if (bufferSize != kTextBufferSize) TextUseBuffer(in, memory.data(), bufferSize);
+  TextOpenRead(in, Sv("L.TXT"));
+  TextCreate(rest, Sv("REST.TXT"));
+  Lines lines;
+  ShortString<255> window;
+  while (!TextEof(in)) {
+    std::string line;
+    if (asView) {
+      line = S(TextReadLineView(in, window.Ref()));
+    } else {
+      TextReadLine(in, window.Ref());
+      line = S(window);
+    }
+    TextCopyRestOfLine(in, &rest);
+    TextClose(rest);
+    line += sim::M().files["C:\\SRC\\REST.TXT"];
+    TextCreate(rest, Sv("REST.TXT"));
+    lines.push_back(line);
+    EXPECT_EQ(IoStatus(), 0);
+  }
+  TextClose(in);
+  TextClose(rest);
+  return lines;
+}
+
+}  // namespace
+
+// A CR, or the CR of a CR LF, on the last byte of a buffer fill: the line
+// before it, the lines after it and their count must all stay as they are,
+// for every buffer size the DOS program reads with.
+TEST(TextFile, ALineEndOnTheLastByteOfABufferFill) {
+  const std::string error = "FOO.PAS(12,5): error here";
+  std::string tail;
+  while (tail.size() < 3u * kPassBufferSize) tail += std::string(98, 'q') + "\r\n" + error + "\r\n";
+  for (uint16_t size : {kTextBufferSize, kPassBufferSize}) {
+    for (std::string end : {"\r", "\r\n"}) {
+      for (size_t fills : {1, 2}) {
+        // Short lines up to the one whose CR is the fill's last byte.
+        size_t cr = fills * size - 1;
+        std::string head;
+        while (head.size() + 40 < cr) head += "x\nshort line\r\n";
+        head += std::string(cr - head.size(), 'y');
+        std::string listing = head + end + error + "\r\n" + tail;
+        ASSERT_EQ(listing[cr], '\r');
+        for (bool asView : {false, true})
+          EXPECT_EQ(ReadWhole(listing, size, asView), ModelLines(listing))
+              << "buffer " << size << ", CR at " << cr << ", end " << end.size() << ", view " << asView;
+      }
+      // A line of 65,000 bytes and more whose CR ends a fill.
+      size_t cr = (65000 / size + 1) * size - 1;
+      std::string listing = std::string(cr, 'L') + end + error + "\r\n" + tail;
+      for (bool asView : {false, true})
+        EXPECT_EQ(ReadWhole(listing, size, asView), ModelLines(listing))
+            << "long line, buffer " << size << ", end " << end.size() << ", view " << asView;
+    }
+  }
+}
+
+// A Ctrl-Z right after a CR that ends a fill, and at the first byte of the
+// next fill: nothing behind it is read.
+TEST(TextFile, ACtrlZAtABufferEnd) {
+  for (uint16_t size : {kTextBufferSize, kPassBufferSize}) {
+    for (std::string z : {std::string("\r\x1A"), std::string("\r\n\x1A"), std::string("a\x1A")}) {
+      std::string listing = std::string(size - 1, 'h') + z + "after\r\nmore\r\n" + std::string(size, 'm');
+      for (bool asView : {false, true})
+        EXPECT_EQ(ReadWhole(listing, size, asView), ModelLines(listing)) << size << " " << z.size();
+    }
+  }
+}
