@@ -32,6 +32,17 @@ struct NumberScan {
 };
 bool ScanNumber(NumberScan& scan, uint8_t maxDigits, uint16_t maxSkip, bool colonStops,
                 StrRef digits);
+// The line and column by the GNU rules, from the scan position on.
+bool MatchGnuNumbers(NumberScan& scan, LineMatch& match);
+
+// Every file: with its flag on, a row without unique and lead-in strings
+// takes every line that begins with the name of an existing file and a
+// position (SetUpMatchStrings sets it up, MatchLine asks it).
+void SetUpNamedFiles(const ExtensionEntry& row);
+bool NamedFilesActive();
+bool MatchNamedFile(StrView text, LineMatch& match);
+// The full name of the file that the line matched last names.
+StrView LastNamedFile();
 
 // A larger buffer for the copy (see TextUseBuffer); null gives its own back.
 void UseCopyBuffer(char* data, uint16_t size);

@@ -53,6 +53,7 @@ void SetErrorValues(StrView errorNumber, bool tenthOfTen, const LineMatch& match
     g_run.errorNumber.Assign("0");
   else
     g_run.errorNumber.Assign(errorNumber);
+  g_run.errorFile.Assign(NamedFilesActive() ? LastNamedFile() : g_run.fileName.View());
   g_run.sourceLine.Assign(match.lineDigits);
   g_run.sourceColumn.Assign(match.columnDigits);
   g_run.listingRow.Assign(listingRow);

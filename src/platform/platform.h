@@ -32,6 +32,10 @@ bool ExpandFullPath(StrView name, StrRef out);
 // Find-first with every attribute: 0 when an entry of any kind matches,
 // otherwise a DOS error code.
 uint16_t FindFirstAny(StrView name);
+// Find-first for a regular file, links followed: true when name is one;
+// found then holds the entry's name as the file system gives it back (DOS:
+// the 8.3 name found, which may be a cut of the name asked for).
+bool FindRegularFile(StrView name, StrRef found);
 
 // Runs a program with a command tail and waits for it. On DOS the path is cut
 // to 79 characters and the tail to 126. Gives the DOS error code (0 started,

@@ -516,6 +516,12 @@ EntryKind KindOfEntry(StrView name) {
   return S_ISREG(st.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
 }
 
+bool FindRegularFile(StrView name, StrRef found) {
+  struct stat st;
+  if (stat(HostName(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return StrAssign(found, name);
+}
+
 bool LoneLineFeedEndsLine() { return true; }
 
 void StartUp(int argc, char** argv) {

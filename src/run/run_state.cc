@@ -18,6 +18,7 @@ void ResetState() {
   g_run.errorMessage.Clear();
   g_run.listedErrors.Clear();
   g_run.filesNamed = 0;
+  g_run.errorFile.Clear();
   g_run.exitCode = 0;
   SetUpWorkFiles();
 }

@@ -42,6 +42,7 @@ struct RunState {
   // for none), and the files they name.
   ShortString<cap::kCounter> listedErrors;
   int32_t filesNamed = 0;
+  ShortString<cap::kFileName> errorFile;      // $G: the file the error line names
 };
 
 extern RunState g_run;

@@ -41,6 +41,21 @@ std::string GnuListing() {
   return l + "foo.pas(20) Fatal: stop\r\n";
 }
 
+// Error lines of other files, one in a folder make entered, and lines that
+// name no file: not at the start, missing, found only by an 8.3 cut.
+std::string EveryFileListing() {
+  return "Turbo Pascal\r\n"
+         "In file included from FOO.PAS(1)\r\n"
+         "UNIT1.PAS(7,3) Error: x\r\n"
+         "SUB/B.PAS(5) Warning: y\r\n"
+         "make: Entering directory `C:/EVERY/SUB'\r\n"
+         "B.PAS(6) Note: in sub\r\n"
+         "make: Leaving directory `C:/EVERY/SUB'\r\n"
+         "LONGNAMEXY.PAS(2) Error: cut\r\n"
+         "MISSING.PAS(4) Error: z\r\n"
+         "FOO.PAS(12) Fatal: stop\r\n";
+}
+
 // A listing whose line end (CR, or CR LF) has its CR on byte cr, the last of
 // a buffer fill, followed by more than a buffer; and the copy it must give.
 struct BufferEnd {
@@ -70,21 +85,20 @@ BufferEnd AtBufferEnd(size_t cr, const std::string& end) {
 }
 const size_t kPassFill = ZODADUDI_PASS_BUFFER, kOwnFill = ZODADUDI_DOS_TEXT_BUFFER;
 
-// What HOG.COM leaves free, in KB: the program's block (its stack top, from
-// the link map), and room for the shell and the compiler, but less than the
-// pass memory's two buffers.
-std::string HogKb() {
-  std::string map = ReadFile(kBuild + "/dos-obj/ZODADUDI.COM/ZODADUDI.COM.map");
-  size_t at = map.find("__stack_top = ");
-  if (at == std::string::npos) return "0";
-  size_t hex = map.rfind("0x", at);
-  unsigned long top = std::stoul(map.substr(hex, 18), nullptr, 16);
-  return std::to_string((top + 1023) / 1024 + 10);
-}
 std::map<std::string, std::string> WithFile(std::map<std::string, std::string> files,
                                             const std::string& name, const std::string& bytes) {
   files[name] = bytes;
   return files;
+}
+
+// The memory block ZODADUDI.COM keeps while a child runs, in KB, from its
+// link map: the end of its stack.
+unsigned long KeptKb() {
+  std::string map = ReadFile(kBuild + "/dos-obj/ZODADUDI.COM/ZODADUDI.COM.map");
+  size_t at = map.find("__stack_top = ");
+  size_t start = map.rfind("0x", at);
+  if (at == std::string::npos || start == std::string::npos) return 0;
+  return (std::stoul(map.substr(start, at - start), nullptr, 16) + 1023) / 1024;
 }
 
 std::vector<DosCase> Cases() {
@@ -108,13 +122,19 @@ std::vector<DosCase> Cases() {
       {"GNUDEF", {}, "C:\\ZG.COM /S /Q-", {}, {}},
       {"LONGLINE", {}, "C:\\ZODADUDI.COM FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", LongListing()}}},
+      {"EVERY", {"MD SUB", "ECHO x> SUB\\B.PAS"}, "C:\\ZE.COM FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"UNIT1.PAS", ""}, {"LONGNAME.PAS", ""}, {"LISTING.IN", EveryFileListing()}}},
+      {"EVERYW", {}, "C:\\ZE.COM /W+ FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"UNIT1.PAS", ""}, {"LISTING.IN", "UNIT1.PAS(7,3) Error: x\r\nFOO.PAS(2)\r\n"}}},
+      {"EVERYDEF", {}, "C:\\ZE.COM /S /Q-", {}, {}},
       // The pass memory's buffers, then the program's own when little memory
-      // is left for the pass (HOG leaves it little).
+      // is left for the pass (HOG leaves the program the block it keeps and
+      // 10 KB: room for the compiler, too little for the pass's 16 KB).
       {"BUFCR", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kPassFill - 1, "\r").listing}}},
       {"BUFCRLF", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(2 * kPassFill - 1, "\r\n").listing}}},
-      {"OWNCRLF", {}, "C:\\BIN\\HOG.COM " + HogKb() + " C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+      {"OWNCRLF", {}, "C:\\BIN\\HOG.COM " + std::to_string(KeptKb() + 10) + " C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kOwnFill - 1, "\r\n").listing}}},
       // DOS keeps E.$$$ of E.$$$X: the copy's usual name is the listing.
       {"LONGEXT", {}, "C:\\ZODADUDI.COM /P- /OE.$$$X FOO.PAS", {}, source},
@@ -150,6 +170,12 @@ class Dos : public ::testing::Test {
               "[macros.jump_to_error]\nline1 = \"$K $F:$S$Y: $X\"\nline2 = \"\"\n");
     o.args = {"apply", c / "ZODADUDI.COM", c / "ZG.TOML", "--output", c / "ZG.COM"};
     installedGnu_ = Invoke(o);
+    // Every file too, and $G in the template.
+    WriteFile(c / "ZE.TOML",
+              "gnu_positions = true\nevery_error = true\nevery_file = true\n[flags]\nB = false\n"
+              "W = false\n[macros.jump_to_error]\nline1 = \"$K $G:$S$Y: $X\"\nline2 = \"\"\n");
+    o.args = {"apply", c / "ZODADUDI.COM", c / "ZE.TOML", "--output", c / "ZE.COM"};
+    installedEvery_ = Invoke(o);
 
     // The cases run from a batch file on C:, since DOSBox's autoexec holds
     // only 4 KB.
@@ -196,12 +222,14 @@ class Dos : public ::testing::Test {
   static int dosboxStatus_;
   static Result installed_;
   static Result installedGnu_;
+  static Result installedEvery_;
 };
 
 std::unique_ptr<TempDir> Dos::drive_;
 int Dos::dosboxStatus_ = -1;
 Result Dos::installed_;
 Result Dos::installedGnu_;
+Result Dos::installedEvery_;
 
 }  // namespace
 
@@ -325,6 +353,30 @@ TEST_F(Dos, InstalledSettingsAreObeyed) {
   EXPECT_EQ(File("PATCHDEF", "OUT.TXT"),
             CrLf("ZODADUDI Defaults:\n\nExtension   Command Line\n" + std::string(9, '\xC4') + "   " +
                  std::string(64, '\xC4') + "\n   PAS      tpc /x $F >$O\n\nQEdit macro creation is disabled\n"));
+}
+
+// Every file: the error lines of other files get jump macros naming them
+// ($G), relative names from the folder make entered, '/' as '\\'; a name
+// that DOS finds only by its 8.3 cut names no file. The copy marks them all.
+TEST_F(Dos, EveryFileNamesTheFileOfEachError) {
+  ASSERT_EQ(installedEvery_.exitCode, 0) << installedEvery_.err;
+  EXPECT_EQ(ExitCode("EVERY"), 1);
+  EXPECT_EQ(File("EVERY", "MACRO.SRC"),
+            "1 C:\\EVERY\\UNIT1.PAS:7:3: Error: x\r\n"
+            "2 C:\\EVERY\\SUB\\B.PAS:5: Warning: y\r\n"
+            "3 C:\\EVERY\\SUB\\B.PAS:6: Note: in sub\r\n"
+            "4 C:\\EVERY\\FOO.PAS:12: Fatal: stop\r\n");
+  EXPECT_EQ(File("EVERY", "ERRORS.LST"), EveryFileListing());
+  EXPECT_EQ(ExitCode("EVERYW"), 1);
+  EXPECT_EQ(File("EVERYW", "ERRORS.LST"),
+            "\r\nUNIT1.PAS(\xFF" "7,\xFF" "3) Error: x\r\nFOO.PAS(\xFF" "2)" + std::string(69, ' ') + "\xFF" "1\r\n");
+  std::string macros = File("EVERYW", "MACRO.SRC");
+  EXPECT_NE(macros.find("\r\n1 C:\\EVERYW\\UNIT1.PAS:7:3: Error: x\r\n2 C:\\EVERYW\\FOO.PAS:2: \r\n"),
+            std::string::npos) << macros;
+  std::string screen = File("EVERYDEF", "OUT.TXT");
+  std::string tail = "QEdit macro creation is disabled\r\nExtensions in force: GNU positions, every error, every file\r\n";
+  ASSERT_GE(screen.size(), tail.size());
+  EXPECT_EQ(screen.substr(screen.size() - tail.size()), tail);
 }
 
 // A CR or CR LF on the last byte of a buffer fill, with the pass memory's

@@ -179,6 +179,9 @@ TEST_F(Installer, ExtensionFlagKeysSetTheirBitsOnly) {
       {"# neither key: both kept\n", '\x83', "gnu_positions = true  #"},
       {"gnu_positions = false\n", '\x82', "gnu_positions = false  #"},
       {"every_error = false\ngnu_positions = false\n", '\x80', "every_error = false  #"},
+      {"every_file = true\n", '\x84', "every_file = true  #"},
+      {"every_file = true\ngnu_positions = true\n", '\x85', "gnu_positions = true  #"},
+      {"every_file = false\n", '\x81', "every_file = false  #"},
   };
   for (const Case& c : cases) {
     Result r = Apply(c.settings);

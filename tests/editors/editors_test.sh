@@ -3,7 +3,8 @@
 # g++, fpc and make runs through the preset, then Vim's quickfix and Emacs's
 # compilation-mode over errors.err, and the VS Code problem matcher of the
 # README under node. Every entry must have the file, line, column and message
-# that the compiler wrote; lines that are no error give no entry.
+# that the compiler wrote, in whichever file; lines that are no error give no
+# entry.
 # Usage: editors_test.sh SOURCE-DIR PROGRAM-WITH-THE-PRESET
 set -u
 src=$1 program=$2
@@ -115,5 +116,26 @@ gcc -fsyntax-only lab3.c -std=c99 2>raw.txt
 gnu_wanted lab3.c "$PWD/lab3.c" <raw.txt >wanted.txt
 check "lab3.c (make)" wanted.txt
 grep -q 'std=c99' errors.err && fail "make: its echoed command line became an entry"
+
+# Errors in other files: a header that m.c includes, and the file of a
+# folder that make -C entered; each entry names its own file.
+cd "$work" && mkdir hdr && cd hdr
+printf 'struct s { int a; };\nint bad = ;\n' >defs.h
+printf '#include "defs.h"\nint main(void) { return 0; }\n' >m.c
+"$program" m.c </dev/null >run.out; rc=$?
+[ $rc = 1 ] || fail "header: exit code $rc"
+gcc -fsyntax-only "$PWD/m.c" 2>raw.txt
+gnu_wanted "$PWD/defs.h" "$PWD/defs.h" <raw.txt >wanted.txt
+check "defs.h through m.c (gcc)" wanted.txt
+cd "$work" && mkdir -p top/sub && cd top
+printf 'int f(void) {\n  return missing;\n}\n' >sub/x.c
+printf 'int fine(void) { return 0; }\n' >x.c
+printf 'all:\n\t$(MAKE) -C sub\n' >Makefile
+printf 'x.o: x.c\n\tgcc -c x.c\n' >sub/Makefile
+"$program" /1 x.c </dev/null >run.out; rc=$?
+[ $rc = 1 ] || fail "make -C sub: exit code $rc"
+(cd sub && gcc -c x.c -o /dev/null 2>../raw.txt)
+gnu_wanted x.c "$PWD/sub/x.c" <raw.txt >wanted.txt
+check "sub/x.c (make -C sub)" wanted.txt
 
 exit $status
