@@ -46,6 +46,32 @@ void SetMessage(StrView line, const LineMatch& match) {
   g_run.errorMessage.Assign(SubView(line, at, static_cast<uint16_t>(line.len - at)));
 }
 
+// The distinct files that the listed errors name, for the host's closing
+// line: their names' hashes in a table of open addressing; once it is full
+// every name counts as new.
+const uint16_t kFileHashes = cap::kHostMessages ? 1024 : 1;
+uint32_t g_fileHashes[kFileHashes];
+
+void ForgetFiles() {
+  for (uint32_t& h : g_fileHashes) h = 0;
+}
+
+// 1 when name is a file not counted before, else 0.
+int32_t NewFile(StrView name) {
+  uint32_t hash = 2166136261u;
+  for (uint16_t i = 0; i < name.len; ++i) hash = (hash ^ static_cast<uint8_t>(name.data[i])) * 16777619u;
+  if (hash == 0) hash = 1;
+  for (uint16_t probe = 0; probe < kFileHashes; ++probe) {
+    uint32_t& slot = g_fileHashes[(hash + probe) % kFileHashes];
+    if (slot == hash) return 0;
+    if (slot == 0) {
+      slot = hash;
+      return 1;
+    }
+  }
+  return 1;
+}
+
 // $K is the error's number, except that the tenth of ten macros is @0.
 void SetErrorValues(StrView errorNumber, bool tenthOfTen, const LineMatch& match,
                     StrView listingRow) {
@@ -197,9 +223,9 @@ void RunPass(int16_t row) {
   // as far as the limits need.
   ShortString<cap::kCounter> listingRow, errorNumber;
   uint16_t errorCount = 0;
-  // The files that the listed errors name. Each error names FILE here; a rule
-  // that finds errors in other files counts each new one.
+  // The distinct files that the listed errors name.
   int32_t filesNamed = 0;
+  if (cap::kHostMessages) ForgetFiles();
   bool macroSourceOpen = false;
   bool lineFits = true;
   uint16_t failure = 0;
@@ -230,9 +256,9 @@ void RunPass(int16_t row) {
     SetErrorValues(errorNumber.View(), !everyError && maxErrors == 10 && errorCount == 10, match,
                    listingRow.View());
     SetMessage(line, match);
+    if (cap::kHostMessages) filesNamed += NewFile(g_run.errorFile.View());
     if (!macroSourceOpen) {
       macroSourceOpen = true;
-      filesNamed = 1;
       lineFits = OpenMacroSource();
     }
     lineFits = lineFits && WriteMacroLines(g_config.jumpToError);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "e2e/harness.h"
@@ -139,7 +140,17 @@ TEST_F(EveryFile, BuildsGiveTheEntriesOfEveryFile) {
     std::string folder = Folder("b" + std::to_string(++n), b.files);
     Result r = Run(folder, b.args);
     EXPECT_EQ(r.exitCode, 1) << b.name << "\n" << r.out << r.err;
-    EXPECT_EQ(ReadFile(folder + "/errors.err"), Expand(b.list, folder)) << b.name;
+    EXPECT_EQ(ReadFile(folder + "/errors.err"), kListHeader + Expand(b.list, folder)) << b.name;
+    // The run ends with the count of the entries and of the files they name.
+    std::istringstream entries(b.list);
+    std::set<std::string> files;
+    int count = 0;
+    for (std::string entry; std::getline(entries, entry); ++count) files.insert(entry.substr(0, entry.find(':')));
+    std::string closing = "ZODADUDI:  " + std::to_string(count) + (count == 1 ? " error" : " errors") + " in " +
+                          std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") +
+                          ": ./errors.err\n";
+    ASSERT_GE(r.out.size(), closing.size()) << b.name;
+    EXPECT_EQ(r.out.substr(r.out.size() - closing.size()), closing) << b.name;
     std::string listing = ReadFile(folder + "/errors.lst");
     for (const std::string& line : b.noEntry)
       EXPECT_NE(("\n" + listing).find("\n" + Expand(line, folder) + "\n"), std::string::npos)
@@ -159,7 +170,7 @@ TEST_F(EveryFile, WithTheFlagOffOnlyFilesEntries) {
   Result r = Run(folder, b.args);
   EXPECT_EQ(r.exitCode, 1) << r.out;
   EXPECT_EQ(ReadFile(folder + "/errors.err"),
-            folder + "/a.c:2:10: error: 'missing' undeclared (first use in this function)\n" +
+            kListHeader + folder + "/a.c:2:10: error: 'missing' undeclared (first use in this function)\n" +
                 folder + "/a.c:2:10: " + kEachOnce);
   EXPECT_NE(ReadFile(folder + "/errors.lst").find("\ndata.c:3:14: error"), std::string::npos);
 }
@@ -176,7 +187,7 @@ TEST_F(EveryFile, TemplateErrorInASystemHeader) {
   std::string listing = ReadFile(folder + "/errors.lst");
   // The entries g++'s own lines call for: an absolute name, the line, the
   // column, the message after the blanks.
-  std::string wanted;
+  std::string wanted = kListHeader;
   std::regex position("^(/[^:]+):([0-9]+):([0-9]+): +(.*)$");
   std::istringstream lines(listing);
   for (std::string line; std::getline(lines, line);) {

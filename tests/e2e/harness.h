@@ -64,6 +64,10 @@ std::string Field(const std::string& text);
 
 std::string Lines(const std::vector<std::string>& lines);  // each ended by LF
 
+// The first line of the POSIX preset's error list: Emacs opens the list in
+// compilation-mode by it.
+const char* const kListHeader = "-*- mode: compilation -*-\n";
+
 // Runs o's program (default: the built one) under strace so that its n-th
 // write to path fails with ENOSPC, as on a disk that fills up; the writes to
 // path go to log. Needs /usr/bin/strace.

@@ -157,7 +157,7 @@ TEST_F(Installer, PosixPresetCompilesTheExamples) {
   r = RunPatched({"hello.pas"});
   EXPECT_EQ(r.exitCode, 1) << r.out;
   EXPECT_EQ(ReadFile(dir / "errors.err"),
-            dir / "hello.pas:7:12: Error: Illegal expression\n" + dir / "hello.pas:8:3: Fatal: "
+            kListHeader + dir / "hello.pas:7:12: Error: Illegal expression\n" + dir / "hello.pas:8:3: Fatal: "
             "Syntax error, \";\" expected but \"identifier WRITELN\" found\n");
   EXPECT_EQ(ReadFile(dir / "errors.lst").find('\xFF'), std::string::npos);
   EXPECT_FALSE(Exists(dir / "errors.tmp"));
@@ -167,7 +167,7 @@ TEST_F(Installer, PosixPresetCompilesTheExamples) {
   r = RunPatched({"hello.c"});
   EXPECT_EQ(r.exitCode, 1) << r.out;
   std::string list = ReadFile(dir / "errors.err");
-  EXPECT_EQ(list.rfind(dir / "hello.c:5:3: error: expected ", 0), 0u) << list;
+  EXPECT_EQ(list.rfind(kListHeader + dir / "hello.c:5:3: error: expected ", 0), 0u) << list;
 }
 
 TEST_F(Installer, ExtensionFlagKeysSetTheirBitsOnly) {

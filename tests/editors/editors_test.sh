@@ -25,22 +25,22 @@ vim_entries() {
   sed '/^$/d' vim.txt | awk 1
 }
 
-# file|line|col of every next-error step of Emacs's compilation-mode.
+# file|line|col of every place M-g n (next-error) visits, from the first, in
+# errors.err as Emacs opens it: no M-x, the mode from the list itself.
 emacs_entries() {
   emacs -Q --batch --eval '
 (progn
   (find-file "errors.err")
-  (compilation-mode)
-  (compilation--ensure-parse (point-max))
-  (goto-char (point-min))
-  (let ((show (lambda ()
-                (let* ((msg (get-text-property (point) (quote compilation-message)))
-                       (loc (compilation--message->loc msg)))
-                  (princ (format "%s|%s|%s\n" (expand-file-name (caar (compilation--loc->file-struct loc)))
-                                 (compilation--loc->line loc) (compilation--loc->col loc)))))))
-    (when (get-text-property (point) (quote compilation-message)) (funcall show))
+  (unless (eq major-mode (quote compilation-mode)) (princ "not in compilation-mode\n"))
+  (let ((list (current-buffer)))
+    (add-hook (quote next-error-hook)
+              (lambda ()
+                (let ((msg (with-current-buffer list
+                             (get-text-property compilation-current-error (quote compilation-message)))))
+                  (princ (format "%s|%s|%s\n" (buffer-file-name) (line-number-at-pos)
+                                 (compilation--loc->col (compilation--message->loc msg)))))))
     (condition-case nil
-        (while t (compilation-next-error 1) (funcall show))
+        (while t (with-current-buffer list (next-error)))
       (error nil))))' 2>/dev/null
 }
 
@@ -97,7 +97,7 @@ for f in hello.c errors.c read_v2.c arrays.cpp; do
 done
 # 15 distinct error lines give entries on 15 lines (notes add their own).
 "$program" errors.c </dev/null >/dev/null
-lines=$(cut -d: -f2 errors.err | sort -un | wc -l)
+lines=$(sed 1d errors.err | cut -d: -f2 | sort -un | wc -l)
 [ "$lines" = 15 ] || fail "errors.c: entries on $lines distinct lines, not 15"
 
 "$program" hello.pas </dev/null >run.out; rc=$?

@@ -78,13 +78,14 @@ run_hello() {
   (cd "$dir" && gcc -fsyntax-only "$dir/hello.c" 2>"$work/gcc.txt") && fail "hello.c compiled without errors"
   cmp "$work/gcc.txt" "$dir/errors.lst" ||
     fail "errors.lst is not gcc's messages:"$'\n'"$(diff "$work/gcc.txt" "$dir/errors.lst" || true)"
-  grep "^$dir/hello\.c:[0-9]*:[0-9]*: " "$work/gcc.txt" >"$work/want.txt" || fail "gcc reported no line of hello.c"
+  echo '-*- mode: compilation -*-' >"$work/want.txt"
+  grep "^$dir/hello\.c:[0-9]*:[0-9]*: " "$work/gcc.txt" >>"$work/want.txt" || fail "gcc reported no line of hello.c"
   cmp "$work/want.txt" "$dir/errors.err" ||
     fail "errors.err is not gcc's error lines:"$'\n'"$(diff "$work/want.txt" "$dir/errors.err" || true)"
 
   # The run ends with the count of those lines, all in hello.c.
   local errors
-  errors=$(wc -l <"$work/want.txt")
+  errors=$(($(wc -l <"$work/want.txt") - 1))
   [ "$errors" = 1 ] && errors="1 error" || errors="$errors errors"
   printf "gcc -fsyntax-only          %s/hello.c 2>./errors.lst\n\ntr -d '\\\\r' <./errors.tmp >./errors.err\n\n\nZODADUDI:  %s in 1 file: ./errors.err\n" \
     "$dir" "$errors" >"$work/out.expected"
