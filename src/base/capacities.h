@@ -24,6 +24,9 @@ const uint16_t kMessage = 8191;      // one message of Report
 const bool kCutIsError = true;
 // Host names: case kept, the extension after the last dot of the last part.
 const bool kHostNames = true;
+// Settings files after the block, with rows of their own.
+const bool kSettingsFiles = true;
+const int16_t kRows = 64;
 #else
 const uint16_t kFileName = 79;
 const uint16_t kFolder = 67;
@@ -38,6 +41,8 @@ const uint16_t kMacroLine = 255;
 const uint16_t kMessage = 255;
 const bool kCutIsError = false;
 const bool kHostNames = false;
+const bool kSettingsFiles = false;
+const int16_t kRows = 10;
 #endif
 
 // The same on both: counters are decimal numbers of up to 10 digits; the

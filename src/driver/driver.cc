@@ -25,7 +25,7 @@ void CompileSequence() {
     Report(MessageKind::Error, text.View());
     return;
   }
-  g_run.commandLine.Assign(Row(g_run.tableIndex).commandLine);
+  g_run.commandLine.Assign(Row(g_run.tableIndex).commandLine.View());
   if (!ReportIfCut(ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command),
                    "Command line too long"))
     return;

@@ -21,7 +21,7 @@ struct LineMatch {
 };
 
 void UpperCaseInPlace(StrRef text);
-void SetUpMatchStrings(const ExtensionEntry& row);
+void SetUpMatchStrings(const RowText& row);
 // Tests one line against $U and $L as SetUpMatchStrings left them.
 bool MatchLine(StrView line, LineMatch& match);
 
@@ -55,7 +55,7 @@ bool ReportCopyFailure();
 // absence is reported, naming the file left behind.
 void DeleteTempFile(StrView name);
 
-void WriteMacroLines(const MacroTemplate& tmpl);
+void WriteMacroLines(const MacroText& tmpl);
 void BuildErrorMacros(int16_t row);
 
 #endif

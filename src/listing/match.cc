@@ -15,9 +15,9 @@ CaseFreeNeedle g_leadIn;
 
 }  // namespace
 
-void SetUpMatchStrings(const ExtensionEntry& row) {
+void SetUpMatchStrings(const RowText& row) {
   if (!row.uniqueString.Empty()) {
-    g_run.uniqueString.Assign(row.uniqueString);
+    g_run.uniqueString.Assign(row.uniqueString.View());
   } else {
     g_run.uniqueString.Assign(g_run.name);
     if (!g_run.extension.Empty()) {
@@ -26,7 +26,7 @@ void SetUpMatchStrings(const ExtensionEntry& row) {
     }
   }
   if (!row.leadInString.Empty())
-    g_run.leadInString.Assign(row.leadInString);
+    g_run.leadInString.Assign(row.leadInString.View());
   else
     g_run.leadInString.Assign(g_run.uniqueString);
   ExpandPlaceholders(g_run.uniqueString.Ref(), ExpandFor::Text);

@@ -24,8 +24,9 @@ bool EveryError() { return (g_config.extensionFlags & kFlagEveryError) != 0; }
 // With every error on there is no limit.
 int32_t MaxErrors() {
   if (EveryError()) return 0x7FFFFFFF;
-  const ShortString<255>& first = g_config.jumpToError.line1;
-  return (first.chars[0] == '@' && first.chars[1] == '$') ? 10 : 12;
+  // The two bytes behind the length byte, whatever the stored length.
+  const char* first = Macro(MacroSetting::JumpToError).line1.View().data;
+  return (first[0] == '@' && first[1] == '$') ? 10 : 12;
 }
 
 // $X: the line after its numbers, without the ")", ":", "," and blanks
@@ -59,10 +60,10 @@ void SetErrorValues(int32_t errorCount, int32_t maxErrors, const LineMatch& matc
 
 void OpenMacroSource() {
   TextCreateTemp(g_macroSource, g_run.tempFileName.View());
-  if (FlagOn(g_config.b)) WriteMacroLines(g_config.startup);
+  if (FlagOn(g_config.b)) WriteMacroLines(Macro(MacroSetting::Startup));
   if (FlagOn(g_config.w)) {
-    WriteMacroLines(g_config.nextError);
-    WriteMacroLines(g_config.prevError);
+    WriteMacroLines(Macro(MacroSetting::NextError));
+    WriteMacroLines(Macro(MacroSetting::PrevError));
   }
 }
 
@@ -99,7 +100,7 @@ void FinishWithMacros() {
     return;
   }
   EndPassMemory();
-  g_run.commandLine.Assign(g_config.qmacCommandLine);
+  g_run.commandLine.Assign(QmacCommandLine().View());
   ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command);
   RunCommandLine(g_run.commandLine.View());
   if (!FileDelete(g_run.tempFileName.View()) && NoErrorYet())
@@ -131,11 +132,11 @@ void ReportPassFailure(uint16_t status) {
 
 }  // namespace
 
-void WriteMacroLines(const MacroTemplate& tmpl) {
-  const ShortString<255>* lines[2] = {&tmpl.line1, &tmpl.line2};
-  for (const ShortString<255>* source : lines) {
+void WriteMacroLines(const MacroText& tmpl) {
+  const StrView lines[2] = {tmpl.line1.View(), tmpl.line2.View()};
+  for (StrView source : lines) {
     ZODADUDI_SCRATCH ShortString<cap::kMacroLine> line;
-    line.Assign(*source);
+    line.Assign(source);
     ExpandPlaceholders(line.Ref(), ExpandFor::Text);
     if (line.Empty()) continue;
     TextWrite(g_macroSource, line.View());
@@ -198,7 +199,7 @@ void RunPass(int16_t row) {
       macroSourceOpen = true;
       OpenMacroSource();
     }
-    WriteMacroLines(g_config.jumpToError);
+    WriteMacroLines(Macro(MacroSetting::JumpToError));
   }
 
   if (failure == 0) failure = IoStatus();  // the end came from a failure

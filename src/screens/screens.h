@@ -6,7 +6,7 @@
 
 void WriteOnOff(uint8_t flag);
 void ShowUsage();
-void ShowMacro(const char* title, MacroTemplate& tmpl);
+void ShowMacro(const char* title, const MacroText& tmpl);
 void ShowDefaults();
 
 #endif
