@@ -34,11 +34,24 @@ void CompileSequence() {
   if (NoErrorYet() && FlagOn(g_config.q)) BuildErrorMacros(g_run.tableIndex);
 }
 
+// A settings file that was refused stops the run before anything runs.
+bool SettingsRefused() {
+#if defined(ZODADUDI_POSIX_SIZES)
+  const TextSettings* settings = TextSettingsInForce();
+  if (settings == nullptr || settings->refusal.Empty() || g_run.settingsNotNeeded) return false;
+  Report(MessageKind::Error, settings->refusal.View());
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 uint16_t Run() {
   ResetState();
   ParseCommandLine();
+  if (SettingsRefused()) return g_run.exitCode;
   switch (g_run.mode) {
     case RunMode::ShowUsage:
       ShowUsage();

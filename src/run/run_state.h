@@ -37,6 +37,8 @@ struct RunState {
   ShortString<cap::kMacroLine> uniqueString;  // $U
   ShortString<cap::kMacroLine> leadInString;  // $L
   ShortString<cap::kMacroLine> errorMessage;  // $X: the error line after its numbers
+  // --help or --version (POSIX): shown even when a settings file was refused.
+  bool settingsNotNeeded = false;
 };
 
 extern RunState g_run;

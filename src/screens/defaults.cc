@@ -72,6 +72,19 @@ void ShowExtensions() {
   ConsoleLineEnd();
 }
 
+// The settings files read after the block (POSIX).
+void ShowSettingsFiles() {
+#if defined(ZODADUDI_POSIX_SIZES)
+  const TextSettings* settings = TextSettingsInForce();
+  if (settings == nullptr) return;
+  for (uint8_t i = 0; i < settings->fileCount; ++i) {
+    Write("Settings file: ");
+    ConsoleWrite(settings->files[i].View());
+    ConsoleLineEnd();
+  }
+#endif
+}
+
 }  // namespace
 
 void ShowDefaults() {
@@ -92,6 +105,7 @@ void ShowDefaults() {
     Write("QEdit macro creation is disabled");
     ConsoleLineEnd();
     ShowExtensions();
+    ShowSettingsFiles();
     return;
   }
   PauseForKey();
@@ -112,4 +126,5 @@ void ShowDefaults() {
   ConsoleWrite(g_run.commandLine.View());
   ConsoleLineEnd();
   ShowExtensions();
+  ShowSettingsFiles();
 }
