@@ -19,9 +19,15 @@
 #define TOML_UNREACHABLE std::abort()
 #include <toml++/toml.h>
 
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "installer/block_file.h"
 
 #include "installer/keys.h"
 
@@ -313,6 +319,30 @@ std::string ShowHostSettings(const HostSettings& settings, const std::string& pr
              static_cast<uint16_t>(programName.size() > 65535 ? 65535 : programName.size()),
              applyHint.c_str(), w);
   return out;
+}
+
+Read ReadSettingsFile(const std::string& name, bool required, std::string& text, std::string& why) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) {
+    if (!required && (errno == ENOENT || errno == ENOTDIR)) return Read::Absent;
+    why = "Cannot read " + name + ": " + strerror(errno);
+    return Read::Refused;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "Cannot read " + name + ": not a regular file";
+    return Read::Refused;
+  }
+  if ((st.st_uid != 0 && st.st_uid != geteuid()) || (st.st_mode & S_IWOTH) != 0) {
+    why = "Settings file not read: " + name +
+          ((st.st_mode & S_IWOTH) != 0 ? " is writable by every user" : " belongs to another user");
+    return Read::Refused;
+  }
+  std::string error;
+  if (!ReadWholeFile(name, text, error)) {
+    why = error;
+    return Read::Refused;
+  }
+  return Read::Done;
 }
 
 std::string SystemSettingsFile(const std::string& programFolder) {

@@ -41,6 +41,12 @@ bool ApplyHostSettings(const std::string& document, const std::string& fileName,
 std::string ShowHostSettings(const HostSettings& settings, const std::string& programName,
                              const std::string& applyHint);
 
+enum class Read { Absent, Done, Refused };
+// Reads a settings file into text: Absent when there is none and none is
+// required, Refused with the reason in why. A file that another user could
+// have written is refused, since its command lines would run as this one.
+Read ReadSettingsFile(const std::string& name, bool required, std::string& text, std::string& why);
+
 // The system settings file of a program in PREFIX/bin:
 // PREFIX/share/zodadudi/settings.toml, beside the program's folder.
 std::string SystemSettingsFile(const std::string& programFolder);

@@ -1,9 +1,7 @@
 // The program entry on POSIX: the settings files after the block, then the run.
-#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <deque>
@@ -12,7 +10,6 @@
 
 #include "config/config.h"
 #include "driver/driver.h"
-#include "installer/block_file.h"
 #include "installer/keys.h"
 #include "installer/settings.h"
 #include "platform/platform.h"
@@ -85,34 +82,6 @@ std::string UserFile(bool& required) {
   return "";
 }
 
-enum class Read { Absent, Done, Refused };
-
-// Reads a settings file; a file that others could have written is refused,
-// since its command lines would run as the user.
-Read ReadSettings(const std::string& name, bool required, std::string& text, std::string& why) {
-  struct stat st;
-  if (stat(name.c_str(), &st) != 0) {
-    if (!required && (errno == ENOENT || errno == ENOTDIR)) return Read::Absent;
-    why = "Cannot read " + name + ": " + strerror(errno);
-    return Read::Refused;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    why = "Cannot read " + name + ": not a regular file";
-    return Read::Refused;
-  }
-  if ((st.st_uid != 0 && st.st_uid != geteuid()) || (st.st_mode & S_IWOTH) != 0) {
-    why = "Settings file not read: " + name +
-          ((st.st_mode & S_IWOTH) != 0 ? " is writable by every user" : " belongs to another user");
-    return Read::Refused;
-  }
-  std::string error;
-  if (!installer::ReadWholeFile(name, text, error)) {
-    why = error;
-    return Read::Refused;
-  }
-  return Read::Done;
-}
-
 void LoadSettings(const char* argv0) {
   installer::HostSettings host = installer::FromBlock(g_config);
   std::vector<std::string> files, problems;
@@ -122,10 +91,10 @@ void LoadSettings(const char* argv0) {
   for (int i = 0; i < 2; ++i) {
     if (names[i].empty()) continue;
     std::string text, why;
-    Read r = ReadSettings(names[i], i == 1 && required, text, why);
-    if (r == Read::Absent) continue;
+    installer::Read r = installer::ReadSettingsFile(names[i], i == 1 && required, text, why);
+    if (r == installer::Read::Absent) continue;
     std::vector<std::string> errors;
-    if (r == Read::Refused)
+    if (r == installer::Read::Refused)
       errors.push_back(why);
     else if (installer::ApplyHostSettings(text, names[i], host, errors))
       files.push_back(names[i]);
