@@ -230,6 +230,11 @@ bool CheckRowCount(uint32_t rows, uint32_t limit, Text& why) {
   return false;
 }
 
+void EmptyRow(uint8_t* block, uint8_t row) {
+  uint8_t* at = block + kRowsOffset + row * kRowSize;
+  for (uint16_t i = 0; i < kRowSize; ++i) at[i] = 0;
+}
+
 bool SetRowCount(uint8_t* block, uint32_t rows, Text& why) {
   if (!CheckRowCount(rows, kMaxRows, why)) return false;
   block[kRowCountOffset] = static_cast<uint8_t>(rows);

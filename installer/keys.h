@@ -56,6 +56,11 @@ struct Key {
 extern const Key kKeys[];
 extern const uint8_t kKeyCount;
 
+// The longest line either installer takes, without the CR of a CR LF; a
+// comment line may be longer. A 255-byte field written as \u00XX takes 1530.
+const uint16_t kLineMax = 4096;
+const char* const kLineTooLong = "the line is longer than 4096 characters";
+
 // The key of that name in section, or nullptr.
 const Key* Find(uint8_t section, const char* name, uint16_t len);
 inline uint8_t IndexOf(const Key* key) { return static_cast<uint8_t>(key - kKeys); }
@@ -104,6 +109,10 @@ bool CheckRowCount(uint32_t rows, uint32_t limit, Text& why);
 
 // The reason a table key given a plain value is refused.
 void TableReason(const Key& key, Text& why);
+
+// A row given in the settings starts empty: a key left out of it is empty,
+// never the value of the row installed at that place. Call before its keys.
+void EmptyRow(uint8_t* block, uint8_t row);
 
 // Sets the number of rows after the last one was stored; false with the
 // reason when there are more than 10.

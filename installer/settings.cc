@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -216,6 +217,7 @@ class Walker {
     if (host_ != nullptr) host_->rows.assign(rows.size(), std::vector<std::string>(keys::kKeyCount));
     for (size_t i = 0; i < rows.size(); ++i) {
       std::string rowName = name + "[" + std::to_string(i + 1) + "]";
+      if (host_ == nullptr) keys::EmptyRow(block_, static_cast<uint8_t>(i));
       if (const toml::table* row = rows[i].as_table())
         Table(*row, keys::kRow, rowName + ".", static_cast<uint8_t>(i));
       else
@@ -229,11 +231,34 @@ class Walker {
   std::vector<std::string>& errors_;
 };
 
-bool Parse(const std::string& document, const std::string& fileName, toml::table& root,
+// Lines over the limit of both installers, but comment lines, are refused;
+// the CR of a CR LF does not count, and nothing behind a Ctrl-Z is read.
+void CheckLineLengths(const std::string& text, const std::string& fileName,
+                      std::vector<std::string>& errors) {
+  size_t end = std::min(text.find('\x1A'), text.size());
+  uint32_t line = 1;
+  for (size_t start = 0; start < end; ++line) {
+    size_t lf = std::min(text.find('\n', start), end);
+    size_t n = lf - start;
+    if (lf < end && n > 0 && text[lf - 1] == '\r') --n;
+    size_t first = text.find_first_not_of(" \t", start);
+    if (n > keys::kLineMax && (first >= lf || text[first] != '#'))
+      errors.push_back(fileName + ":" + std::to_string(line) + ": " + keys::kLineTooLong);
+    start = lf + 1;
+  }
+}
+
+// The text as the parser takes it: a byte order mark skipped, and (lines)
+// the line lengths of both installers checked.
+bool Parse(const std::string& document, const std::string& fileName, bool lines, toml::table& root,
            std::vector<std::string>& errors) {
   errors.clear();
+  const std::string bom = "\xEF\xBB\xBF";
+  std::string text = document.compare(0, bom.size(), bom) == 0 ? document.substr(bom.size()) : document;
+  if (lines) CheckLineLengths(text, fileName, errors);
+  if (!errors.empty()) return false;
   try {
-    root = toml::parse(FromDosText(document), fileName);
+    root = toml::parse(FromDosText(text), fileName);
   } catch (const toml::parse_error& e) {
     errors.push_back(fileName + ":" + std::to_string(e.source().begin.line) + ": " +
                      std::string(e.description()));
@@ -259,7 +284,7 @@ uint8_t RowsOf(const void* context) {
 bool ApplySettings(const std::string& document, const std::string& fileName, ConfigBlock& block,
                    std::vector<std::string>& errors) {
   toml::table root;
-  if (!Parse(document, fileName, root, errors)) return false;
+  if (!Parse(document, fileName, true, root, errors)) return false;
   ConfigBlock result = block;
   Walker(fileName, reinterpret_cast<uint8_t*>(&result), nullptr, errors).Table(root, keys::kTop, "", 0);
   if (!errors.empty()) return false;
@@ -301,7 +326,8 @@ HostSettings FromBlock(const ConfigBlock& block) {
 bool ApplyHostSettings(const std::string& document, const std::string& fileName,
                        HostSettings& settings, std::vector<std::string>& errors) {
   toml::table root;
-  if (!Parse(document, fileName, root, errors)) return false;
+  // The POSIX program's files take lines as long as its values.
+  if (!Parse(document, fileName, false, root, errors)) return false;
   HostSettings result = settings;
   Walker(fileName, reinterpret_cast<uint8_t*>(&result.block), &result, errors)
       .Table(root, keys::kTop, "", 0);

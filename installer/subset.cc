@@ -6,10 +6,8 @@ namespace subset {
 
 namespace {
 
-const uint16_t kLineMax = 4096;  // a 255-byte field written as \u00XX takes 1530
-
 uint8_t g_work[keys::kBlockSize];
-char g_line[kLineMax];
+char g_line[keys::kLineMax];
 char g_chunk[512];
 char g_bytes[256];  // a string's bytes; longer ones are only counted
 
@@ -80,6 +78,13 @@ class Parser {
 
   void Problem(const char* why) { Problem(why, static_cast<uint16_t>(Length(why))); }
 
+  // A line refused as a whole, before it is parsed.
+  void LineProblem(const char* why) {
+    ++line_;
+    keyName_.len = 0;
+    Problem(why);
+  }
+
   // Called after the last line.
   bool Finish() {
     if (rows_ > 0) {
@@ -94,7 +99,6 @@ class Parser {
     return problems_ == 0;
   }
 
-  uint32_t line_ = 0;
 
  private:
   static uint16_t Length(const char* s) {
@@ -199,7 +203,11 @@ class Parser {
       }
       if (rows_++ == 0) rowsLine_ = line_;
       rowSeen_ = 0;
-      section_ = rows_ <= keys::kMaxRows ? static_cast<uint8_t>(keys::kRow) : kNoSection;
+      section_ = kNoSection;
+      if (rows_ <= keys::kMaxRows) {
+        keys::EmptyRow(g_work, static_cast<uint8_t>(rows_ - 1));
+        section_ = keys::kRow;
+      }
       return;
     }
     if ((defined_ & bit) != 0) {
@@ -403,6 +411,7 @@ class Parser {
   static constexpr uint8_t kNoSection = 0xFF;
 
   const Reporter& reporter_;
+  uint32_t line_ = 0;
   const char* p_ = nullptr;
   const char* end_ = nullptr;
   keys::Text keyName_;
@@ -415,46 +424,112 @@ class Parser {
   uint32_t problems_ = 0;
 };
 
+// Cuts the text into lines for the parser: LF or CR LF ends a line, a
+// leading UTF-8 byte order mark is skipped, and a comment line may be of
+// any length (what lies beyond the buffer is only checked for control
+// characters).
+class Splitter {
+ public:
+  explicit Splitter(Parser& parser) : parser_(parser) {}
+
+  void Byte(char c) {
+    if (bom_ < 3) {
+      if (c == kBom[bom_]) {
+        ++bom_;
+        return;
+      }
+      NoBom();
+    }
+    if (cr_) {
+      cr_ = false;
+      if (c == '\n') {
+        EndLine();
+        return;
+      }
+      bareCr_ = true;
+      Put('\r');
+    }
+    if (c == '\n')
+      EndLine();
+    else if (c == '\r')
+      cr_ = true;
+    else
+      Put(c);
+  }
+
+  void End() {
+    if (bom_ < 3) NoBom();
+    if (cr_) {
+      cr_ = false;
+      bareCr_ = true;
+      Put('\r');
+    }
+    if (fill_ > 0) EndLine();
+  }
+
+ private:
+  static constexpr const char* kBom = "\xEF\xBB\xBF";
+
+  // The bytes taken for a byte order mark were text after all.
+  void NoBom() {
+    uint8_t taken = bom_;
+    bom_ = 3;
+    for (uint8_t i = 0; i < taken; ++i) Byte(kBom[i]);
+  }
+
+  void Put(char c) {
+    if (!begun_ && !IsBlank(c)) {
+      begun_ = true;
+      first_ = c;
+    }
+    if (fill_ < keys::kLineMax) {
+      g_line[fill_++] = c;
+      return;
+    }
+    over_ = true;
+    control_ = control_ || IsControl(c);
+  }
+
+  void EndLine() {
+    if (over_ && first_ != '#') {
+      parser_.LineProblem(keys::kLineTooLong);
+    } else if (bareCr_) {
+      parser_.LineProblem("a CR without LF");
+    } else if (control_) {
+      parser_.LineProblem("a control character in a comment");
+    } else {
+      parser_.Line(g_line, g_line + fill_);
+    }
+    fill_ = 0;
+    first_ = 0;
+    begun_ = over_ = bareCr_ = control_ = false;
+  }
+
+  Parser& parser_;
+  uint16_t fill_ = 0;
+  uint8_t bom_ = 0;     // bytes of a byte order mark seen; 3 once past it
+  bool begun_ = false;
+  char first_ = 0;      // the line's first character that is no blank
+  bool cr_ = false;     // a CR that may begin a CR LF
+  bool bareCr_ = false;
+  bool over_ = false;   // the line is longer than the buffer
+  bool control_ = false;  // ... and a control character lies beyond it
+};
+
 }  // namespace
 
 Outcome Apply(uint8_t* block, const Source& source, const Reporter& reporter) {
   for (uint16_t i = 0; i < keys::kBlockSize; ++i) g_work[i] = block[i];
   Parser parser(reporter);
-  uint16_t fill = 0;
-  bool ended = false, tooLong = false;
-  int16_t got = 0, at = 0;
-  while (!ended) {
-    if (at == got) {
-      got = source.read(source.context, g_chunk, sizeof g_chunk);
-      at = 0;
-      if (got < 0) return kReadFailed;
-    }
-    char c = got == 0 ? '\x1A' : g_chunk[at++];
-    if (c == '\x1A') ended = true;  // Ctrl-Z ends a DOS text
-    if (c != '\n' && !ended) {
-      if (fill < kLineMax)
-        g_line[fill++] = c;
-      else
-        tooLong = true;
-      continue;
-    }
-    if (ended && fill == 0) break;
-    uint16_t n = fill;
-    if (c == '\n' && n > 0 && g_line[n - 1] == '\r') --n;
-    fill = 0;
-    bool bareCr = false;
-    for (uint16_t i = 0; i < n; ++i) bareCr = bareCr || g_line[i] == '\r';
-    if (tooLong) {
-      ++parser.line_;
-      parser.Problem("the line is longer than 4096 characters");
-    } else if (bareCr) {
-      ++parser.line_;
-      parser.Problem("a CR without LF");
-    } else {
-      parser.Line(g_line, g_line + n);
-    }
-    tooLong = false;
+  Splitter lines(parser);
+  for (;;) {
+    int16_t got = source.read(source.context, g_chunk, sizeof g_chunk);
+    if (got < 0) return kReadFailed;
+    int16_t at = 0;
+    while (at < got && g_chunk[at] != '\x1A') lines.Byte(g_chunk[at++]);
+    if (at < got || got == 0) break;  // Ctrl-Z ends a DOS text
   }
+  lines.End();
   if (!parser.Finish()) return kRefused;
   for (uint16_t i = 0; i < keys::kBlockSize; ++i) block[i] = g_work[i];
   return kAccepted;

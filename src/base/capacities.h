@@ -24,6 +24,8 @@ const uint16_t kMessage = 8191;      // one message of Report
 const bool kCutIsError = true;
 // Host names: case kept, the extension after the last dot of the last part.
 const bool kHostNames = true;
+// The exit status of the compile and QMAC commands counts.
+const bool kCommandStatusCounts = true;
 // Settings files after the block, with rows of their own.
 const bool kSettingsFiles = true;
 const int16_t kRows = 64;
@@ -41,6 +43,7 @@ const uint16_t kMacroLine = 255;
 const uint16_t kMessage = 255;
 const bool kCutIsError = false;
 const bool kHostNames = false;
+const bool kCommandStatusCounts = false;
 const bool kSettingsFiles = false;
 const int16_t kRows = 10;
 #endif

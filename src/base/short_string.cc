@@ -45,6 +45,26 @@ bool StrAppendDecimal(StrRef dst, uint32_t value) {
   return whole;
 }
 
+void StrIncrementDecimal(StrRef dst) {
+  uint16_t n = dst.Len(), i = n;
+  while (i > 0) {
+    char& digit = dst.data[--i];
+    if (digit != '9') {
+      ++digit;
+      return;
+    }
+    digit = '0';
+  }
+  // Every digit was a nine: a 1 in front, or the nines again without room.
+  if (n == dst.cap) {
+    while (i < n) dst.data[i++] = '9';
+    return;
+  }
+  dst.data[n] = '0';
+  dst.data[0] = '1';
+  dst.SetLen(static_cast<uint16_t>(n + 1));
+}
+
 void StrDelete(StrRef dst, uint16_t from, uint16_t count) {
   uint16_t have = dst.Len();
   if (from >= have) return;

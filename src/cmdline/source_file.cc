@@ -80,7 +80,11 @@ void ResolveSourceFile(StrView param) {
     whole = g_run.fileName.AppendChar('.') && whole;
     if (FlagOn(g_config.g) && !g_run.specialExtensionGiven) guessed = GuessExtension();
   }
-  ReportIfCut(whole, "File name too long");
+  // Nothing is built from a name that did not fit (POSIX): the usage follows.
+  if (!ReportIfCut(whole, "File name too long")) {
+    g_run.mode = RunMode::ShowUsage;
+    return;
+  }
   // A drive letter and colon lead the directory only where the target has drives.
   bool hasDrive = g_run.directory.Length() >= 2 && g_run.directory.At(1) == ':';
   g_run.drive.Clear();

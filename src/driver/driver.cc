@@ -30,8 +30,17 @@ void CompileSequence() {
                    "Command line too long"))
     return;
   if (FlagOn(g_config.q) && !ClearOldListing()) return;
-  RunCommandLine(g_run.commandLine.View());
+  ChildEnd end = RunCommandLine(g_run.commandLine.View());
+  if (cap::kCommandStatusCounts && end == ChildEnd::Break) {
+    // The user's Ctrl-C: the listing stays as it was left, no stale macros.
+    if (FlagOn(g_config.q)) EmptyOldMacroFile();
+    g_run.exitCode = kExitBreak;
+    return;
+  }
   if (NoErrorYet() && FlagOn(g_config.q)) BuildErrorMacros(g_run.tableIndex);
+  // A failed command that left no error line is no clean build.
+  if (cap::kCommandStatusCounts && end == ChildEnd::Failed && g_run.exitCode == 0)
+    ReportCommandFailure(FlagOn(g_config.q));
 }
 
 // A settings file that was refused stops the run before anything runs.

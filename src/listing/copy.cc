@@ -9,6 +9,7 @@ namespace {
 
 TextFile g_copy;
 bool g_copyWritten = false;
+bool g_copyKept = false;  // it holds the only whole listing: never deleted
 
 bool CopyOn() { return FlagOn(g_config.w); }
 
@@ -20,6 +21,7 @@ void OpenCopy() {
   if (!CopyOn()) return;
   TextCreateTemp(g_copy, g_run.copyFileName.View());
   g_copyWritten = false;
+  g_copyKept = false;
 }
 
 void CopyLineVerbatim(StrView line, TextFile& listing) {
@@ -78,6 +80,18 @@ bool ReplaceFailed(StrView name, uint16_t code, const char* verb = "replace") {
   return false;
 }
 
+// NAME.$$B beside NAME.$$$, or the next free one (.$$C to .$$Z): never a name
+// the file system finds taken, so neither a file the run did not make nor
+// the listing or the copy (both there now) under another spelling. False
+// when none is free.
+bool PickBackupName(StrRef backup) {
+  StrAssign(backup, g_run.copyFileName.View());
+  char& last = backup.data[backup.Len() - 1];
+  for (last = 'B'; last <= 'Z'; ++last)
+    if (KindOfEntry(backup.View()) == EntryKind::None) return true;
+  return false;
+}
+
 }  // namespace
 
 bool KeepCopy() {
@@ -94,9 +108,14 @@ bool KeepCopy() {
   // Where a rename cannot replace: the listing to a backup, the copy to the
   // listing's name, the backup deleted; a failure puts the listing back.
   ZODADUDI_SCRATCH ShortString<cap::kFileName> backup;
-  backup.Assign(g_run.copyFileName);
-  backup.chars[backup.Length() - 1] = 'B';  // NAME.$$B beside NAME.$$$
-  FileDelete(backup.View());  // a leftover of ours
+  if (!PickBackupName(backup.Ref())) {
+    // Every backup name is taken by files the run did not make: the listing
+    // goes first, and on a failure the copy keeps its bytes.
+    if (!FileDelete(listing)) return ReplaceFailed(listing, FileError());
+    if (FileRename(copy, listing)) return true;
+    g_copyKept = true;
+    return ReplaceFailed(copy, FileError());
+  }
   if (!FileRename(listing, backup.View())) return ReplaceFailed(listing, FileError());
   if (!FileRename(copy, listing)) {
     uint16_t code = FileError();
@@ -119,5 +138,5 @@ void DeleteTempFile(StrView name) {
 void DiscardCopy(bool reportClose) {
   if (!CopyOn()) return;
   if (!TextClose(g_copy) && reportClose) ReportCopyFailure();
-  DeleteTempFile(g_run.copyFileName.View());
+  if (!g_copyKept) DeleteTempFile(g_run.copyFileName.View());
 }

@@ -55,7 +55,10 @@ bool ReportCopyFailure();
 // absence is reported, naming the file left behind.
 void DeleteTempFile(StrView name);
 
-void WriteMacroLines(const MacroText& tmpl);
+// False when a line did not fit (reported; POSIX only).
+bool WriteMacroLines(const MacroText& tmpl);
 void BuildErrorMacros(int16_t row);
+// A run with Q on that makes no new macro file leaves no old one behind.
+void EmptyOldMacroFile();
 
 #endif

@@ -16,8 +16,11 @@ CaseFreeNeedle g_leadIn;
 }  // namespace
 
 void SetUpMatchStrings(const RowText& row) {
+  // Only the row's own templates are expanded: the source name stands as it
+  // is, so that a name holding a $ (a$b.c) is found.
   if (!row.uniqueString.Empty()) {
     g_run.uniqueString.Assign(row.uniqueString.View());
+    ExpandPlaceholders(g_run.uniqueString.Ref(), ExpandFor::Text);
   } else {
     g_run.uniqueString.Assign(g_run.name);
     if (!g_run.extension.Empty()) {
@@ -25,12 +28,12 @@ void SetUpMatchStrings(const RowText& row) {
       g_run.uniqueString.Append(g_run.extension);
     }
   }
-  if (!row.leadInString.Empty())
+  if (!row.leadInString.Empty()) {
     g_run.leadInString.Assign(row.leadInString.View());
-  else
+    ExpandPlaceholders(g_run.leadInString.Ref(), ExpandFor::Text);
+  } else {
     g_run.leadInString.Assign(g_run.uniqueString);
-  ExpandPlaceholders(g_run.uniqueString.Ref(), ExpandFor::Text);
-  ExpandPlaceholders(g_run.leadInString.Ref(), ExpandFor::Text);
+  }
   UpperCaseInPlace(g_run.uniqueString.Ref());
   UpperCaseInPlace(g_run.leadInString.Ref());
   PrepareNeedle(g_run.uniqueString.View(), g_unique);

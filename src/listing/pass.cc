@@ -21,9 +21,8 @@ void EndPassMemory() {
 
 bool EveryError() { return (g_config.extensionFlags & kFlagEveryError) != 0; }
 
-// With every error on there is no limit.
-int32_t MaxErrors() {
-  if (EveryError()) return 0x7FFFFFFF;
+// The limit of jump macros, unless every error is on.
+uint16_t MaxErrors() {
   // The two bytes behind the length byte, whatever the stored length.
   const char* first = Macro(MacroSetting::JumpToError).line1.View().data;
   return (first[0] == '@' && first[1] == '$') ? 10 : 12;
@@ -41,30 +40,24 @@ void SetMessage(StrView line, const LineMatch& match) {
   g_run.errorMessage.Assign(SubView(line, at, static_cast<uint16_t>(line.len - at)));
 }
 
-void SetErrorValues(int32_t errorCount, int32_t maxErrors, const LineMatch& match,
-                    int32_t listingRow) {
-  g_run.errorNumber.Clear();
-  if (EveryError())
-    StrAppendDecimal(g_run.errorNumber.Ref(), static_cast<uint32_t>(errorCount));
-  else if (errorCount < 10)
-    g_run.errorNumber.AppendChar(static_cast<char>('0' + errorCount));
-  else if (maxErrors == 10)
-    g_run.errorNumber.AppendChar('0');
+// $K is the error's number, except that the tenth of ten macros is @0.
+void SetErrorValues(StrView errorNumber, bool tenthOfTen, const LineMatch& match,
+                    StrView listingRow) {
+  if (tenthOfTen)
+    g_run.errorNumber.Assign("0");
   else
-    StrAppendDecimal(g_run.errorNumber.Ref(), static_cast<uint32_t>(errorCount));
+    g_run.errorNumber.Assign(errorNumber);
   g_run.sourceLine.Assign(match.lineDigits);
   g_run.sourceColumn.Assign(match.columnDigits);
-  g_run.listingRow.Clear();
-  StrAppendDecimal(g_run.listingRow.Ref(), static_cast<uint32_t>(listingRow));
+  g_run.listingRow.Assign(listingRow);
 }
 
-void OpenMacroSource() {
+// False when a macro line did not fit (POSIX).
+bool OpenMacroSource() {
   TextCreateTemp(g_macroSource, g_run.tempFileName.View());
-  if (FlagOn(g_config.b)) WriteMacroLines(Macro(MacroSetting::Startup));
-  if (FlagOn(g_config.w)) {
-    WriteMacroLines(Macro(MacroSetting::NextError));
-    WriteMacroLines(Macro(MacroSetting::PrevError));
-  }
+  if (FlagOn(g_config.b) && !WriteMacroLines(Macro(MacroSetting::Startup))) return false;
+  return !FlagOn(g_config.w) || (WriteMacroLines(Macro(MacroSetting::NextError)) &&
+                                 WriteMacroLines(Macro(MacroSetting::PrevError)));
 }
 
 // No stale macro file: whenever no new one is made, the old one is emptied.
@@ -95,17 +88,27 @@ void FinishWithMacros() {
     FinishAfterFailure();
     return;
   }
-  if (!KeepCopy()) {
+  g_run.commandLine.Assign(QmacCommandLine().View());
+  bool qmacFits = ReportIfCut(ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command),
+                              "Command line too long");
+  if (!qmacFits || !KeepCopy()) {
     FinishAfterFailure();
     return;
   }
   EndPassMemory();
-  g_run.commandLine.Assign(QmacCommandLine().View());
-  ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command);
-  RunCommandLine(g_run.commandLine.View());
-  if (!FileDelete(g_run.tempFileName.View()) && NoErrorYet())
-    ReportFileError(Sv("delete"), g_run.tempFileName.View(), FileError());
+  ChildEnd end = RunCommandLine(g_run.commandLine.View());
+  // QMAC may have taken the macro source away itself (mv $T $M).
+  if (NoErrorYet())
+    DeleteTempFile(g_run.tempFileName.View());
+  else
+    FileDelete(g_run.tempFileName.View());
   if (!NoErrorYet()) return;
+  if (cap::kCommandStatusCounts && end != ChildEnd::Ok) {
+    // What a failed QMAC left is no macro file.
+    ReportCommandFailure(false);
+    EmptyMacroFile();
+    return;
+  }
   ConsoleLineEnd();
   Report(MessageKind::Plain, Sv("Macro file created for QEdit"));
   g_run.exitCode = 1;
@@ -132,16 +135,18 @@ void ReportPassFailure(uint16_t status) {
 
 }  // namespace
 
-void WriteMacroLines(const MacroText& tmpl) {
+bool WriteMacroLines(const MacroText& tmpl) {
   const StrView lines[2] = {tmpl.line1.View(), tmpl.line2.View()};
   for (StrView source : lines) {
     ZODADUDI_SCRATCH ShortString<cap::kMacroLine> line;
     line.Assign(source);
-    ExpandPlaceholders(line.Ref(), ExpandFor::Text);
+    if (!ReportIfCut(ExpandPlaceholders(line.Ref(), ExpandFor::Text), "Macro line too long"))
+      return false;
     if (line.Empty()) continue;
     TextWrite(g_macroSource, line.View());
     TextLineEnd(g_macroSource);
   }
+  return true;
 }
 
 namespace {
@@ -153,8 +158,15 @@ void RunPass(int16_t row) {
   if (IoStatus() != 0) {
     // A listing the command did not write means no errors; one that is
     // there but cannot be read is a failure.
-    if (KindOfEntry(g_run.errorListingName.View()) != EntryKind::None)
+    if (KindOfEntry(g_run.errorListingName.View()) != EntryKind::None) {
       ReportTextFileFailure(g_listing, g_run.errorListingName.View());
+    } else {
+      // With W on the copy is made and thrown away all the same, so that a
+      // stale one of an earlier run goes. One that cannot be made is no
+      // failure here: nothing needs it.
+      OpenCopy();
+      if (IoStatus() == 0) DiscardCopy(true);
+    }
     EmptyMacroFile();
     if (NoErrorYet()) g_run.exitCode = 0;
     return;
@@ -167,21 +179,25 @@ void RunPass(int16_t row) {
     return;
   }
 
-  // Wider than the 16-bit counters of old, so that long listings never wrap.
-  int32_t errorCount = 0;
-  int32_t listingRow = 0;
+  // The rows and the errors counted in decimal, up to 10 digits: unlike the
+  // 16-bit counters of old, no listing wraps them. errorCount counts only
+  // as far as the limits need.
+  ShortString<cap::kCounter> listingRow, errorNumber;
+  uint16_t errorCount = 0;
   bool macroSourceOpen = false;
+  bool lineFits = true;
   uint16_t failure = 0;
-  int32_t maxErrors = MaxErrors();
+  bool everyError = EveryError();
+  uint16_t maxErrors = MaxErrors();
   bool copyOn = FlagOn(g_config.w);
 
   // One line buffer for the whole pass: no copy per line.
   ZODADUDI_SCRATCH ShortString<cap::kListingLine> lineBuffer;
   LineMatch match;
-  while (!TextEof(g_listing) && (copyOn || errorCount < maxErrors)) {
+  while (!TextEof(g_listing) && (copyOn || everyError || errorCount < maxErrors)) {
     // A view into the listing's buffer where it can be: no copy per line.
     StrView line = TextReadLineView(g_listing, lineBuffer.Ref());
-    ++listingRow;
+    StrIncrementDecimal(listingRow.Ref());
     failure = IoStatus();
     if (failure != 0) break;
     if (!MatchLine(line, match)) {
@@ -189,21 +205,28 @@ void RunPass(int16_t row) {
       TextCopyRestOfLine(g_listing, nullptr);
       continue;
     }
-    ++errorCount;
-    listingRow += WriteAnnotatedLine(line, match, errorCount == 1, g_listing);
+    StrIncrementDecimal(errorNumber.Ref());
+    if (errorCount <= maxErrors) ++errorCount;
+    if (WriteAnnotatedLine(line, match, errorCount == 1, g_listing) != 0)
+      StrIncrementDecimal(listingRow.Ref());
     TextCopyRestOfLine(g_listing, nullptr);
-    if (errorCount > maxErrors) continue;
-    SetErrorValues(errorCount, maxErrors, match, listingRow);
+    if (!everyError && errorCount > maxErrors) continue;
+    SetErrorValues(errorNumber.View(), !everyError && maxErrors == 10 && errorCount == 10, match,
+                   listingRow.View());
     SetMessage(line, match);
     if (!macroSourceOpen) {
       macroSourceOpen = true;
-      OpenMacroSource();
+      lineFits = OpenMacroSource();
     }
-    WriteMacroLines(Macro(MacroSetting::JumpToError));
+    lineFits = lineFits && WriteMacroLines(Macro(MacroSetting::JumpToError));
+    if (!lineFits) break;
   }
 
   if (failure == 0) failure = IoStatus();  // the end came from a failure
-  if (failure != 0) {
+  if (!lineFits) {
+    // Reported as it was found; the macro source is incomplete.
+    FinishAfterFailure();
+  } else if (failure != 0) {
     ReportPassFailure(failure);
     FinishAfterFailure();
   } else if (macroSourceOpen) {
@@ -225,6 +248,8 @@ void BuildErrorMacros(int16_t row) {
   EndPassMemory();  // after QMAC, FinishWithMacros has given it back already
 }
 
+
+void EmptyOldMacroFile() { EmptyMacroFile(); }
 
 bool ClearOldListing() {
   StrView name = g_run.errorListingName.View();

@@ -171,6 +171,10 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
   return DosExec(program, &block);
 }
 
+// The child's status is not looked at on DOS.
+ChildEnd LastChildEnd() { return ChildEnd::Ok; }
+void DescribeLastChildEnd(StrRef) {}
+
 void HandBackVectors() {
   SetVector(0x23, g_oldBreakOff, g_oldBreakSeg);
   SetVector(0x24, g_oldCriticalOff, g_oldCriticalSeg);
@@ -199,8 +203,23 @@ void ConsoleLineEnd() {
   ConsoleWriteChar('\n');
 }
 
+namespace {
+
+// Standard input is the keyboard: IOCTL 4400h tells a device (bit 7) that is
+// the console input (bit 0).
+bool StdinIsKeyboard() {
+  Regs r;
+  r.ax = 0x4400;
+  return Int21(r) && (r.dx & 0x81) == 0x81;
+}
+
+}  // namespace
+
 bool ConsoleInputStatus() {
   FlushConsole();
+  // Only the keyboard is worth waiting for: NUL or a file that has ended
+  // gives nothing, ever.
+  if (!StdinIsKeyboard()) return true;
   Regs r;
   r.ax = 0x0B00;
   Int21(r);
@@ -209,7 +228,9 @@ bool ConsoleInputStatus() {
 
 void FlushKeyboardAndWrite(char c) {
   Regs r;
-  r.ax = 0x0C06;
+  // The flush (0Ch) reads a standard input that is no keyboard until it has
+  // nothing, which in DOSBox NUL or a file never has: then the character alone.
+  r.ax = StdinIsKeyboard() ? 0x0C06 : 0x0600;
   r.dx = static_cast<uint8_t>(c);
   Int21(r);
 }

@@ -37,6 +37,13 @@ uint16_t FindFirstAny(StrView name);
 // to 79 characters and the tail to 126. Gives the DOS error code (0 started,
 // 8 out of memory, other values other failures).
 uint16_t ExecuteProgram(StrView path, StrView tail);
+// How the program that ExecuteProgram started last ended. Break: ended by
+// SIGINT or SIGQUIT, or with status 130 or 131 (a shell's report of them).
+// DOS does not look at the status and answers Ok (cap::kCommandStatusCounts).
+enum class ChildEnd : uint8_t { Ok, Break, Failed };
+ChildEnd LastChildEnd();
+// That end as text: "exit status N" or "signal NAME".
+void DescribeLastChildEnd(StrRef out);
 // Break handling is given back around an execution and taken again after it.
 void HandBackVectors();
 void RetakeVectors();

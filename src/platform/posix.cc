@@ -86,6 +86,7 @@ void OnBreak(int) { EndBySignal(); }
 // While a child runs, SIGTERM and SIGHUP go on to it; the run ends once it has.
 volatile pid_t g_child = 0;
 volatile sig_atomic_t g_endAfterChild = 0;
+int g_childStatus = 0;  // as waitpid gave it; 0 when none was started
 
 void OnEndWhileChildRuns(int sig) {
   g_endAfterChild = 1;
@@ -223,6 +224,7 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
   } else if (!rest.empty()) {
     args.push_back(rest);
   }
+  g_childStatus = 0;
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
@@ -250,7 +252,36 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   g_child = 0;
+  g_childStatus = status;
   return 0;
+}
+
+ChildEnd LastChildEnd() {
+  int s = g_childStatus;
+  if (WIFSIGNALED(s)) return WTERMSIG(s) == SIGINT || WTERMSIG(s) == SIGQUIT ? ChildEnd::Break : ChildEnd::Failed;
+  int code = WEXITSTATUS(s);
+  if (code == 0) return ChildEnd::Ok;
+  return code == 128 + SIGINT || code == 128 + SIGQUIT ? ChildEnd::Break : ChildEnd::Failed;
+}
+
+void DescribeLastChildEnd(StrRef out) {
+  std::string text = "exit status " + std::to_string(WEXITSTATUS(g_childStatus));
+  if (WIFSIGNALED(g_childStatus)) {
+    int sig = WTERMSIG(g_childStatus);
+    static const struct { int number; const char* name; } kNames[] = {
+#define SIGNAL_NAME(s) {s, #s}
+        SIGNAL_NAME(SIGHUP),  SIGNAL_NAME(SIGINT),  SIGNAL_NAME(SIGQUIT), SIGNAL_NAME(SIGILL),
+        SIGNAL_NAME(SIGTRAP), SIGNAL_NAME(SIGABRT), SIGNAL_NAME(SIGBUS),  SIGNAL_NAME(SIGFPE),
+        SIGNAL_NAME(SIGKILL), SIGNAL_NAME(SIGUSR1), SIGNAL_NAME(SIGSEGV), SIGNAL_NAME(SIGUSR2),
+        SIGNAL_NAME(SIGPIPE), SIGNAL_NAME(SIGALRM), SIGNAL_NAME(SIGTERM), SIGNAL_NAME(SIGXCPU),
+        SIGNAL_NAME(SIGXFSZ), SIGNAL_NAME(SIGVTALRM), SIGNAL_NAME(SIGPROF), SIGNAL_NAME(SIGSYS),
+#undef SIGNAL_NAME
+    };
+    text = "signal " + std::to_string(sig);  // one without a name here
+    for (const auto& n : kNames)
+      if (n.number == sig) text = std::string("signal ") + n.name;
+  }
+  AssignHost(out, text.data(), text.size());
 }
 
 void HandBackVectors() { SetBreakHandling(true); }

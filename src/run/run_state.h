@@ -46,6 +46,7 @@ extern RunState g_run;
 // An exit code of this value or more means an error has been reported.
 const uint16_t kErrorReported = 128;
 const uint16_t kExitError = 129;
+const uint16_t kExitBreak = 255;  // the user's break
 
 inline bool NoErrorYet() { return g_run.exitCode < kErrorReported; }
 

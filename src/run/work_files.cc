@@ -52,10 +52,9 @@ void SetUpWorkFiles() {
   g_run.copyFileName.Assign(dir);
   g_run.copyFileName.Append(name);
   whole = g_run.copyFileName.Append(".$$$") && whole;
-  // Never the listing's own name: a listing NAME.$$$ gets the copy NAME.$$C.
-  bool clash = cap::kHostNames
-                   ? StrEqual(g_run.copyFileName.View(), g_run.errorListingName.View())
-                   : StrEqualIgnoringCase(g_run.copyFileName.View(), g_run.errorListingName.View());
-  if (clash) g_run.copyFileName.chars[g_run.copyFileName.Length() - 1] = 'C';
+  // Never the listing's own name as the file system sees it: a listing
+  // NAME.$$$ (or NAME.$$$X on DOS) gets the copy NAME.$$C.
+  if (SameFileName(g_run.copyFileName.View(), g_run.errorListingName.View()))
+    g_run.copyFileName.chars[g_run.copyFileName.Length() - 1] = 'C';
   ReportIfCut(whole, "Working file name too long (TMP, /O or /M)");
 }

@@ -85,9 +85,26 @@ void ShowSettingsFiles() {
 #endif
 }
 
+// Where a cut is an error (POSIX), every command line that the screen shows
+// expanded must fit before any of it is shown.
+bool CommandLinesFit() {
+  ZODADUDI_SCRATCH ShortString<cap::kCommandLine> command;
+  bool whole = true;
+  for (int16_t i = 1; i <= RowCount() && !g_run.fileName.Empty(); ++i) {
+    command.Assign(Row(i).commandLine.View());
+    whole = ExpandPlaceholders(command.Ref(), ExpandFor::Command) && whole;
+  }
+  if (FlagOn(g_config.q)) {
+    command.Assign(QmacCommandLine().View());
+    whole = ExpandPlaceholders(command.Ref(), ExpandFor::Command) && whole;
+  }
+  return ReportIfCut(whole, "Command line too long");
+}
+
 }  // namespace
 
 void ShowDefaults() {
+  if (cap::kCutIsError && !CommandLinesFit()) return;
   Write("ZODADUDI Defaults:");
   ConsoleLineEnd();
   ConsoleLineEnd();

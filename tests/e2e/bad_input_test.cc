@@ -41,6 +41,42 @@ std::string AllBytes() {
 
 const std::string kError = "FOO.PAS(12,5) Error: bad\n";
 
+// The lines of a text as the pass reads them: CR, CR LF or LF ends one,
+// nothing behind a Ctrl-Z counts.
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t end = std::min(text.find('\x1A'), text.size());
+  for (size_t at = 0; at < end;) {
+    size_t stop = std::min(text.find_first_of("\r\n", at), end);
+    lines.push_back(text.substr(at, stop - at));
+    at = stop + (stop + 1 < end && text[stop] == '\r' && text[stop + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+std::string Unmarked(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), '\xFF'), s.end());
+  return s;
+}
+
+// Whether copy is the whole listing, line by line, with no more than the
+// annotations: marks (byte FFh) before the numbers, a marked column 1 behind
+// blanks at the end of an error line, an empty first line.
+bool IsAnnotatedCopy(const std::string& listing, const std::string& copy) {
+  std::vector<std::string> want = TextLines(listing), got = TextLines(copy);
+  if (got.size() == want.size() + 1 && !got.empty() && got[0].empty()) got.erase(got.begin());
+  if (got.size() != want.size()) return false;
+  for (size_t i = 0; i < want.size(); ++i) {
+    std::string plain = Unmarked(want[i]), line = got[i];
+    if (Unmarked(line) == plain) continue;
+    if (line.size() < 2 || line.compare(line.size() - 2, 2, "\xFF" "1") != 0) return false;
+    line = Unmarked(line.substr(0, line.size() - 2));
+    while (line.size() > plain.size() && line.back() == ' ') line.pop_back();
+    if (line != plain) return false;
+  }
+  return true;
+}
+
 std::vector<BadCase> Cases() {
   std::string bin("\0FOO.PAS(3)\0\0x\n", 15);
   std::string high;
@@ -68,9 +104,12 @@ std::vector<BadCase> Cases() {
       // A listing that is there but cannot be read, or a copy that cannot be
       // made, is reported: the listing stays as the compiler left it.
       {"unreadable listing", kError, {"FOO.PAS"}, {}, {129}, nullptr, true},
-      // The shell cannot write the listing there: no listing, no errors.
-      {"listing folder read-only", kError, {"/Oro/ERRORS.LST", "FOO.PAS"}, {}, {0}, nullptr, true},
-      {"copy that fails mid-write", Repeat(kError, 500), {"FOO.PAS"}, {}, {129}},
+      // The shell cannot write the listing there: the command fails.
+      {"listing folder read-only", kError, {"/Oro/ERRORS.LST", "FOO.PAS"}, {}, {129}, nullptr, true},
+      // A link in the copy's place is refused, and the disk filling up
+      // while the copy is written (its second write fails) is reported.
+      {"link in the copy's place", Repeat(kError, 500), {"FOO.PAS"}, {}, {129}},
+      {"copy that fails mid-write", Repeat(kError, 3000), {"/P-", "FOO.PAS"}, {}, {129}},
   };
 }
 
@@ -115,7 +154,7 @@ TEST(BadInput, Matrix) {
       EXPECT_EQ(std::count(screen.out.begin(), screen.out.end(), '\n'), 38) << screen.out;
     }
     if (c.name == "listing folder read-only") mkdir((dir / "ro").c_str(), 0555);
-    if (c.name == "copy that fails mid-write")
+    if (c.name == "link in the copy's place")
       ASSERT_EQ(symlink("/dev/full", (dir / "ERRORS.$$$").c_str()), 0);
     if (c.asNobody && geteuid() == 0) {
       chmod(dir.Bin().c_str(), 0755);
@@ -124,20 +163,27 @@ TEST(BadInput, Matrix) {
       o.program = "/usr/bin/setpriv";
     }
 
+    if (c.name == "copy that fails mid-write") {
+      ASSERT_EQ(access("/usr/bin/strace", X_OK), 0) << "strace is needed";
+      FailNthWrite(o, dir / "ERRORS.$$$", 2, dir / "trace.log");
+    }
+
     Result r = Invoke(o);
+    if (c.name == "copy that fails mid-write")
+      EXPECT_TRUE(FailedMidWrite(ReadFile(dir / "trace.log"))) << ReadFile(dir / "trace.log");
     EXPECT_NE(r.exitCode, -1) << "killed or timed out";
     EXPECT_NE(std::find(c.exitCodes.begin(), c.exitCodes.end(), r.exitCode), c.exitCodes.end())
         << "exit code " << r.exitCode << "\n" << r.out.substr(0, 2000) << r.err;
     EXPECT_FALSE(Exists(dir / "$TEV$.TMP"));
 
-    // The listing is never lost: it is the compiler's own or its whole annotated copy.
+    // The listing is never lost: with errors found it is their whole annotated
+    // copy, else the compiler's own.
     if (Exists(dir / "ERRORS.LST") && c.name != "unreadable listing") {
       std::string listed = ReadFile(dir / "ERRORS.LST");
-      std::string plain;
-      for (char ch : listed)
-        if (ch != '\xFF' && ch != '\r') plain += ch;
-      EXPECT_FALSE(c.listing.size() > 0 && listed.empty());
-      if (c.name == "copy that fails mid-write") EXPECT_EQ(listed, c.listing);
+      if (r.exitCode == 1)
+        EXPECT_TRUE(IsAnnotatedCopy(c.listing, listed)) << listed.substr(0, 2000);
+      else
+        EXPECT_TRUE(listed == c.listing) << listed.substr(0, 2000);
       if (c.name == "1000000 lines") EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1000000);
     }
     if (c.name == "unreadable listing") {
@@ -145,13 +191,13 @@ TEST(BadInput, Matrix) {
       EXPECT_EQ(ReadFile(dir / "ERRORS.LST"), c.listing);
       EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
     }
-    EXPECT_FALSE(Exists(dir / "ERRORS.$$$") && c.name != "copy that fails mid-write" &&
+    EXPECT_FALSE(Exists(dir / "ERRORS.$$$") && c.name != "link in the copy's place" &&
                  c.name != "unreadable listing");
     if (c.name == "FILE of 79 characters")
       EXPECT_EQ(r.out.substr(0, 10 + 79), "tpc /q    " + dir.path() + "/" + std::string(79 - dir.path().size() - 5, 'F') + ".PAS");
     // Whatever the parameters hold, nothing but the programs of the table ran.
     const std::set<std::string> known = {"bin", "listing.in", "ERRORS.LST", "ERRORS.MAC", "ERRORS.$$$",
-                                         "grep.args", "macro.src", "ro", "zodadudi-copy"};
+                                         "grep.args", "macro.src", "ro", "zodadudi-copy", "trace.log"};
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
       EXPECT_TRUE(known.count(entry.path().filename().string())) << "unexpected " << entry.path();
   }

@@ -145,11 +145,15 @@ TEST(Compile, FileNamesCannotInjectCommands) {
   EXPECT_EQ(ReadFile(dir / "tpc.args"), Lines({"/q", dir.path() + "/" + quote}));
 }
 
-TEST(Compile, CompilerFailureIsNoErrorOfOurs) {
+// A compiler that fails without an error line is no clean build: the
+// failure is reported with the listing.
+TEST(Compile, CompilerFailureWithoutErrorLinesIsReported) {
   TempDir dir;
   Recorder(dir, "tpc", "echo 'Fatal: cannot open' ; exit 3\n");
-  Result r = Invoke(In(dir, {"FOO.PAS"}));
-  EXPECT_EQ(r.exitCode, 0);
+  Result r = Invoke(In(dir, {"/P-", "FOO.PAS"}));
+  EXPECT_EQ(r.exitCode, 129);
+  EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >./ERRORS.LST\n\n" +
+                       ErrorLine("The command failed (exit status 3)\nFatal: cannot open", false));
   EXPECT_EQ(ReadFile(dir / "ERRORS.LST"), "Fatal: cannot open\n");
 }
 
@@ -182,8 +186,10 @@ TEST(Compile, TmpDirectoryHoldsTheWorkFiles) {
   EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >" + dir.path() + "/t/ERR.LST\n\n");
   EXPECT_TRUE(Exists(dir / "t/ERR.LST"));
   // A name holding a '/' is not moved.
+  mkdir((dir / "sub").c_str(), 0755);
   r = Invoke(Options{{"/Osub/E.LST", "/Q-", "FOO.PAS"}, dir.path(), {{"TMP", dir / "t"}}});
   EXPECT_EQ(r.out, "tpc /q    " + dir.path() + "/FOO.PAS   >sub/E.LST\n\n");
+  EXPECT_TRUE(Exists(dir / "sub/E.LST"));
 }
 
 // A backslash in an option value stays a backslash: only file names have

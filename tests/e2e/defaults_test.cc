@@ -37,6 +37,26 @@ TEST(Defaults, OverridesAreNotAppliedButTmpIs) {
                                   "QMAC ./ERRORS.MAC '/var/tmp/$TEV$.TMP' B N"));
 }
 
+// Nothing on the screen is built from a value that did not fit: a FILE too
+// long once it is a full name gives the usage; rows too long with the
+// options give the error alone.
+TEST(Defaults, ValuesThatDoNotFitShowNoDefaults) {
+  TempDir dir;
+  Result r = Invoke(Options{{"/S", std::string(4090, 'f') + ".PAS"}, dir.path()});
+  EXPECT_EQ(r.out, ErrorLine("File name too long", true) + UsageScreen());
+  EXPECT_EQ(r.exitCode, 129);
+  std::vector<std::string> args = {"/S", "FOO.PAS"};
+  for (int i = 0; i < 9; ++i) args.push_back(std::string(4000, 'o'));
+  r = Invoke(Options{args, dir.path()});
+  EXPECT_EQ(r.out, ErrorLine("Command line too long", true));
+  EXPECT_EQ(r.exitCode, 129);
+  // Options that fit are shown whole in the row that takes them.
+  args.resize(2 + 8);
+  r = Invoke(Options{args, dir.path()});
+  EXPECT_NE(r.out.find("grep -o+n+r+ " + std::string(4000, 'o') + " "), std::string::npos);
+  EXPECT_EQ(r.exitCode, 0);
+}
+
 TEST(Defaults, BlockWithNoRows) {
   TempDir dir;
   std::string copy = CopyProgram(dir);

@@ -69,6 +69,11 @@ BufferEnd AtBufferEnd(size_t cr, const std::string& end) {
   return b;
 }
 const size_t kPassFill = ZODADUDI_PASS_BUFFER, kOwnFill = ZODADUDI_DOS_TEXT_BUFFER;
+std::map<std::string, std::string> WithFile(std::map<std::string, std::string> files,
+                                            const std::string& name, const std::string& bytes) {
+  files[name] = bytes;
+  return files;
+}
 
 std::vector<DosCase> Cases() {
   std::map<std::string, std::string> source = {{"FOO.PAS", "program foo;\r\n"}, {"LISTING.IN", kListing}};
@@ -99,6 +104,13 @@ std::vector<DosCase> Cases() {
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(2 * kPassFill - 1, "\r\n").listing}}},
       {"OWNCRLF", {}, "C:\\BIN\\HOG.COM 48 C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kOwnFill - 1, "\r\n").listing}}},
+      // DOS keeps E.$$$ of E.$$$X: the copy's usual name is the listing.
+      {"LONGEXT", {}, "C:\\ZODADUDI.COM /P- /OE.$$$X FOO.PAS", {}, source},
+      {"USERBAK", {}, "C:\\ZODADUDI.COM /P- FOO.PAS", {}, WithFile(source, "ERRORS.$$B", "mine")},
+      {"LSTBAK", {}, "C:\\ZODADUDI.COM /P- /OX.$$B FOO.PAS", {}, source},
+      // No keyboard behind standard input: the pauses do not wait.
+      {"NULIN", {}, "C:\\ZODADUDI.COM /S FOO.PAS <NUL", {}, {}},
+      {"FILEIN", {}, "C:\\ZODADUDI.COM /Z <EMPTY.TXT", {}, {{"EMPTY.TXT", ""}}},
   };
 }
 
@@ -127,7 +139,9 @@ class Dos : public ::testing::Test {
     o.args = {"apply", c / "ZODADUDI.COM", c / "ZG.TOML", "--output", c / "ZG.COM"};
     installedGnu_ = Invoke(o);
 
-    std::string batch = "mount c " + c.path() + "\nc:\nSET COMSPEC=C:\\ZCMD.COM\nSET PATH=C:\\BIN;Z:\\\n";
+    // The cases run from a batch file on C:, since DOSBox's autoexec holds
+    // only 4 KB.
+    std::string batch = "SET COMSPEC=C:\\ZCMD.COM\nSET PATH=C:\\BIN;Z:\\\n";
     for (const DosCase& k : Cases()) {
       mkdir((c / k.folder).c_str(), 0755);
       for (const auto& f : k.files) WriteFile(c / (k.folder + "/" + f.first), f.second);
@@ -139,8 +153,9 @@ class Dos : public ::testing::Test {
       for (const std::string& l : k.after) batch += l + "\n";
     }
     batch += "exit\n";
-    WriteFile(c / "dosbox.conf",
-              "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\n" + batch);
+    WriteFile(c / "CASES.BAT", CrLf(batch));
+    WriteFile(c / "dosbox.conf", "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\nmount c " + c.path() +
+                                     "\nc:\nC:\\CASES.BAT\nexit\n");
     std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 120 dosbox -conf '" +
                       (c / "dosbox.conf") + "' -exit >'" + (c / "dosbox.log") + "' 2>&1";
     dosboxStatus_ = system(cmd.c_str());
@@ -321,4 +336,34 @@ TEST_F(Dos, ALineEndOnTheLastByteOfABufferFill) {
   ASSERT_FALSE(seen.empty()) << "the compiler did not run";
   int freeKb = std::atoi(seen.c_str());
   EXPECT_LT(freeKb, 16) << freeKb << " KB: free memory seen by the compiler under HOG, in KB";
+}
+
+// The working names as DOS stores them: the copy is never the listing, and
+// the backup of the replace is never a file that was there before.
+TEST_F(Dos, CopyAndBackupNeverMeetAnotherFile) {
+  std::string annotated = "Turbo Pascal\r\n\r\nFOO.PAS(\xFF" "12): Error 3: Unknown identifier." +
+                          std::string(38, ' ') + "\xFF" "1\r\n";
+  struct Case { const char* folder; const char* listing; std::vector<std::string> gone; } cases[] = {
+      {"LONGEXT", "E.$$$", {"E.$$C", "E.$$B"}},
+      {"USERBAK", "ERRORS.LST", {"ERRORS.$$$", "ERRORS.$$C"}},
+      {"LSTBAK", "X.$$B", {"X.$$$", "X.$$C"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExitCode(c.folder), 1) << c.folder << "\n" << File(c.folder, "OUT.TXT");
+    EXPECT_EQ(File(c.folder, c.listing), annotated) << c.folder;
+    EXPECT_NE(File(c.folder, "MACRO.SRC").find("@1 MacroBegin"), std::string::npos) << c.folder;
+    for (const std::string& name : c.gone) EXPECT_FALSE(Has(c.folder, name)) << c.folder << " " << name;
+    EXPECT_FALSE(Has(c.folder, "$TEV$.TMP")) << c.folder;
+  }
+  EXPECT_EQ(File("USERBAK", "ERRORS.$$B"), "mine");
+}
+
+TEST_F(Dos, PausesDoNotWaitWithoutAKeyboard) {
+  EXPECT_EQ(File("NULIN", "OUT.TXT"),
+            CrLf(DefaultsScreen("C:\\NULIN", true, ".\\ERRORS.LST", "$TEV$.TMP", ".\\ERRORS.MAC",
+                                "QMAC .\\ERRORS.MAC $TEV$.TMP B N", true)));
+  EXPECT_EQ(ExitCode("NULIN"), 0);
+  EXPECT_EQ(File("FILEIN", "OUT.TXT"),
+            CrLf(ErrorLine("Unrecognized command switch \"Z\"", true) + UsageScreen()));
+  EXPECT_EQ(ExitCode("FILEIN"), 129);
 }

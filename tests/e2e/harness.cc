@@ -95,6 +95,28 @@ std::string Lines(const std::vector<std::string>& lines) {
   return s;
 }
 
+void FailNthWrite(Options& o, const std::string& path, int n, const std::string& log) {
+  std::vector<std::string> args = {"-o", log, "-e", "signal=none", "-e", "trace=write", "-P", path,
+                                   "-e", "inject=write:error=ENOSPC:when=" + std::to_string(n),
+                                   o.program.empty() ? ProgramPath() : o.program};
+  args.insert(args.end(), o.args.begin(), o.args.end());
+  o.args = args;
+  o.program = "/usr/bin/strace";
+  // LeakSanitizer cannot work under a tracer.
+  o.env["ASAN_OPTIONS"] = "exitcode=86:detect_leaks=0";
+}
+
+bool FailedMidWrite(const std::string& log) {
+  std::istringstream in(log);
+  bool written = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("write(", 0) != 0) continue;
+    if (line.find("(INJECTED)") != std::string::npos) return written;
+    if (line.find(") = -1 ") == std::string::npos) written = true;
+  }
+  return false;
+}
+
 namespace {
 
 std::vector<std::string> BuildEnv(const Options& o) {

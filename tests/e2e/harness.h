@@ -64,6 +64,13 @@ std::string Field(const std::string& text);
 
 std::string Lines(const std::vector<std::string>& lines);  // each ended by LF
 
+// Runs o's program (default: the built one) under strace so that its n-th
+// write to path fails with ENOSPC, as on a disk that fills up; the writes to
+// path go to log. Needs /usr/bin/strace.
+void FailNthWrite(Options& o, const std::string& path, int n, const std::string& log);
+// Whether log shows a write that succeeded and then the write that failed.
+bool FailedMidWrite(const std::string& log);
+
 }  // namespace e2e
 
 #endif

@@ -82,13 +82,17 @@ TEST_F(HostNames, GccOnOrdinaryNames) {
     EXPECT_EQ(JumpLines(ReadFile(c.cwd + "/errors.err")), std::vector<std::string>{"8"}) << c.file;
     EXPECT_EQ(ReadFile(c.cwd + "/errors.lst").find("STALE"), std::string::npos) << c.file;
   }
-  // The long command line reached the shell whole, redirection included.
-  WriteFile(dir / "src/billing/invoice.c", kBrokenC);
-  Result r = Run(dir.path(), {"src/billing/invoice.c", "-Wall", "-Wextra",
-                              "-Isrc/billing/include", std::string(200, 'W').insert(0, "-D")});
-  EXPECT_GT(r.out.find("2>./errors.lst\n"), 200u);
+  // The long command line reached the shell whole, redirection included:
+  // without the define, line 2 is an error too.
+  std::string name(200, 'W');
+  WriteFile(dir / "src/billing/invoice.c", "#ifndef " + name + "\n#error cut\n#endif\n" + kBrokenC);
+  Result r = Run(dir.path(), {"src/billing/invoice.c", "-Wall", "-Wextra", "-Isrc/billing/include", "-D" + name});
+  // The row takes nine options: the five not given leave their blanks.
+  std::string shown = "gcc -fsyntax-only -Wall -Wextra -Isrc/billing/include -D" + name +
+                      std::string(5, ' ') + " " + dir.path() + "/src/billing/invoice.c 2>./errors.lst\n";
+  EXPECT_EQ(r.out.substr(0, shown.size()), shown);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(JumpLines(ReadFile(dir / "errors.err")), std::vector<std::string>{"8"});
+  EXPECT_EQ(JumpLines(ReadFile(dir / "errors.err")), std::vector<std::string>{"11"});
 }
 
 TEST_F(HostNames, FreePascalAndTheGuess) {
@@ -120,6 +124,32 @@ TEST_F(HostNames, ShippedRowsGuessLowerCaseFiles) {
   r = Invoke(Options{{"/Q-", "/P-", "/S", "v1.2/.hidden.c"}, dir.path()});
   EXPECT_NE(r.out.find("tcc -c -w " + dir.path() + "/v1.2/.hidden.c   >./ERRORS.LST"),
             std::string::npos);
+}
+
+// A name holding a $ is found in the listing: the source name, the default
+// unique string, is taken as it is. On POSIX a colon is part of a name, not
+// a drive.
+TEST_F(HostNames, DollarsAndColonsInNames) {
+  WriteScript(dir.Bin() + "/tpc", "cat listing.in\n");
+  WriteScript(dir.Bin() + "/QMAC", "cp \"$2\" macro.src\n");
+  for (std::string name : {"a$b.pas", "cost$1.pas", "x$$y.pas"}) {
+    WriteFile(dir / name, "");
+    WriteFile(dir / "listing.in", "chatter\n" + name + "(7) Error: x\n");
+    Result r = Invoke(Options{{"/P-", "/B-", "/W-", name}, dir.path()});
+    EXPECT_EQ(r.exitCode, 1) << name << "\n" << r.out;
+    EXPECT_EQ(ReadFile(dir / "macro.src"),
+              "@1 MacroBegin NextWindow BegLine GotoLine \"2\" Return MakeCtrOfScreen PrevWindow "
+              "BegLine GotoLine \"7\" Return GotoColumn \"\" Return MakeCtrOfScreen\r\n")
+        << name;
+  }
+  WriteScript(dir.Bin() + "/make", "printf '%s\\n' \"$@\" > make.args\n");
+  Result r = Invoke(Options{{"/Q-", "/2", "x:y.PAS"}, dir.path()});
+  EXPECT_EQ(r.out, "make  x:y\n\n");
+  EXPECT_EQ(ReadFile(dir / "make.args"), "x:y\n");
+  r = Invoke(Options{{"/Q-", "/P-", "/S", "a:b:c.pas"}, dir.path()});
+  EXPECT_NE(r.out.find("tpc /q    " + dir.path() + "/a:b:c.pas   >./ERRORS.LST\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("make  a:b:c\n"), std::string::npos) << r.out;
 }
 
 // Long lines reach the annotated listing whole, the trailer at their end;

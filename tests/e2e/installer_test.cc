@@ -201,3 +201,19 @@ TEST_F(Installer, TakesDosText) {
             std::string::npos);
   EXPECT_EQ(shown.out.find("\n\n"), std::string::npos);  // every line end is CR LF
 }
+
+TEST_F(Installer, ARowGivenStartsEmpty) {
+  std::string shipped = Install(dir, {"show", program}).out;
+  Result r = Apply(kOneRowSettings);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Install(dir, {"show", program}).out, WithRows(shipped, kOneRowShown));
+}
+
+TEST_F(Installer, TakesAByteOrderMarkAndCommentLinesOfAnyLength) {
+  long b = FindBlock(ReadFile(program));
+  for (const LineCase& c : LineCases()) {
+    Result r = Apply(c.settings);
+    EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
+    EXPECT_EQ(ReadFile(program)[b + 3490], static_cast<char>(c.insertion)) << c.name;
+  }
+}

@@ -161,6 +161,85 @@ TEST_F(Listing, InterpreterGoneBeforeQmac) {
   ExpectTidy();
 }
 
+// A QMAC command that takes the macro source away itself has done its work.
+TEST_F(Listing, QmacThatMovesTheMacroSource) {
+  std::string copy = CopyProgram(dir);
+  PatchBlock(copy, 1292, Field("mv $T $M"));
+  Options o;
+  o.program = copy;
+  Result r = Compile({"FOO.PAS"}, "FOO.PAS(5) Error\n", o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, Shown() + "mv '$TEV$.TMP' ./ERRORS.MAC\n\n\nZODADUDI:  Macro file created for QEdit\n");
+  EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), StartupLines(File(), ".\\ERRORS.LST", "2", "5", "") +
+                                              NextPrevLines("FOO.PAS") + JumpLine("1", "2", "5", ""));
+  ExpectTidy();
+}
+
+// A copy left by an earlier run goes, also when the command writes no listing.
+TEST_F(Listing, StaleCopyGoesWhenTheCommandWritesNoListing) {
+  std::string copy = CopyProgram(dir);
+  PatchBlock(copy, 1422 + 5 * 104 + 5, Field("tpc $F"));  // row PAS without >$O
+  WriteScript(dir.Bin() + "/tpc", "exit 0\n");
+  WriteFile(dir / "ERRORS.$$$", "FOO.PAS(99) Error: stale\n");
+  WriteFile(dir / "ERRORS.MAC", "old macros");
+  Options o;
+  o.program = copy;
+  o.args = {"FOO.PAS"};
+  o.cwd = dir.path();
+  Result r = Invoke(o);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "tpc " + File() + "\n\n");
+  EXPECT_FALSE(Exists(dir / "ERRORS.LST"));
+  EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
+  ExpectTidy();
+}
+
+// A macro line or a QMAC command line too long for the host is an error, as
+// any other value that does not fit; the listing stays as the compiler left
+// it and QMAC does not run.
+TEST_F(Listing, MacroAndQmacLinesThatDoNotFit) {
+  std::vector<std::string> args = {"FOO.PAS"};
+  for (int i = 0; i < 9; ++i) args.push_back(std::string(4000, static_cast<char>('1' + i)));
+  struct Case { long offset; std::string field; const char* message; } cases[] = {
+      {780, "$1$2$3$4$5$6$7$8$9", "Macro line too long"},   // the jump template
+      {268, "$1$2$3$4$5$6$7$8$9", "Macro line too long"},   // the startup template
+      {1292, "QMAC $M $T $1$2$3$4$5$6$7$8$9", "Command line too long"},
+  };
+  for (const Case& c : cases) {
+    std::string copy = CopyProgram(dir);
+    PatchBlock(copy, c.offset, Field(c.field));
+    WriteFile(dir / "ERRORS.MAC", "old macros");
+    Options o;
+    o.program = copy;
+    std::string listing = "x\nFOO.PAS(5) Error\n";
+    Result r = Compile(args, listing, o);
+    EXPECT_EQ(r.exitCode, 129) << c.message;
+    EXPECT_EQ(r.out, Shown() + ErrorLine(c.message, true)) << c.message;
+    EXPECT_EQ(Listed(), listing) << c.message;
+    EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "") << c.message;
+    EXPECT_FALSE(Exists(dir / "QMAC.args")) << c.message;
+    ExpectTidy();
+  }
+}
+
+// $X alone is cut to fit the macro line: what follows it stays whole.
+TEST_F(Listing, MessageIsCutToFitTheMacroLine) {
+  std::string copy = CopyProgram(dir);
+  PatchBlock(copy, 780, Field("$X|$1$2$3$4$5$6$7$8"));
+  std::vector<std::string> args = {"/B-", "/W-", "FOO.PAS"};
+  std::string options;
+  for (int i = 0; i < 8; ++i) {
+    args.push_back(std::string(4000, static_cast<char>('1' + i)));
+    options += args.back();
+  }
+  Options o;
+  o.program = copy;
+  std::string message = std::string(1000, 'm') + std::string(1000, 'n');
+  Result r = Compile(args, "FOO.PAS(5) " + message + "\n", o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Macros(), message.substr(0, 32767 - 1 - 32000) + "|" + options + "\r\n");
+}
+
 TEST_F(Listing, CopyThatCannotBeCreated) {
   mkdir((dir / "ERRORS.$$$").c_str(), 0755);
   WriteFile(dir / "ERRORS.MAC", "old macros");
@@ -171,9 +250,31 @@ TEST_F(Listing, CopyThatCannotBeCreated) {
   EXPECT_EQ(Listed(), "FOO.PAS(5) Error\n");
 }
 
+// The disk fills up while the copy is written: its second write fails. The
+// failure is reported, the listing stays as the compiler wrote it, the old
+// macro file is emptied, and neither working file stays.
+TEST_F(Listing, CopyThatFailsMidWriteNeverReplacesTheListing) {
+  ASSERT_EQ(access("/usr/bin/strace", X_OK), 0) << "strace is needed";
+  std::string listing = Errors(3000);  // a copy of several buffers
+  WriteFile(dir / "listing.in", listing);
+  WriteFile(dir / "ERRORS.MAC", "old macros");
+  Options o;
+  o.cwd = dir.path();
+  o.args = {"/P-", "FOO.PAS"};
+  FailNthWrite(o, dir / "ERRORS.$$$", 2, dir / "trace.log");
+  Result r = Invoke(o);
+  EXPECT_TRUE(FailedMidWrite(ReadFile(dir / "trace.log"))) << ReadFile(dir / "trace.log");
+  EXPECT_EQ(r.exitCode, 129);
+  EXPECT_EQ(r.out, Shown() + "ZODADUDI Error:  Cannot write .\\ERRORS.$$$: disk full\n\a");
+  EXPECT_TRUE(Listed() == listing) << Listed().substr(0, 400);
+  EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
+  EXPECT_FALSE(Exists(dir / "QMAC.args"));
+  ExpectTidy();
+}
+
 // A link in the copy's place is never followed: the run is refused and the
 // link's target untouched.
-TEST_F(Listing, CopyThatFailsMidWriteNeverReplacesTheListing) {
+TEST_F(Listing, LinkInTheCopysPlaceNeverReplacesTheListing) {
   for (std::string listing : {std::string("FOO.PAS(5) Error\n"), Errors(200) + Errors(3)}) {
     unlink((dir / "ERRORS.$$$").c_str());
     ASSERT_EQ(symlink("/dev/full", (dir / "ERRORS.$$$").c_str()), 0);
@@ -197,8 +298,16 @@ TEST_F(Listing, CountsPastThe16BitRange) {
   EXPECT_NE(Macros().find(JumpLine("1", "33000", "33000", "") + JumpLine("2", "40000", "40000", "")),
             std::string::npos)
       << Macros().substr(0, 400);
-  std::string copy = Listed();
-  EXPECT_EQ(static_cast<size_t>(std::count(copy.begin(), copy.end(), '\n')), 40000u);
+  std::string copy;
+  for (int i = 1; i <= 40000; ++i) {
+    std::string raw = "FOO.PAS(" + std::to_string(i) + ") E";
+    copy += (i == 33000 || i == 40000) ? "FOO.PAS(" + kY + std::to_string(i) + ") E" +
+                                             std::string(79 - raw.size(), ' ') + kY + "1\r\n"
+                                       : "x\r\n";
+  }
+  std::string listed = Listed();
+  size_t differs = std::mismatch(copy.begin(), copy.end(), listed.begin(), listed.end()).first - copy.begin();
+  EXPECT_TRUE(listed == copy) << "the copy differs from byte " << differs << " on";
 }
 
 TEST_F(Listing, QmacLineGetsTheLastMacroErrorsValues) {

@@ -1,4 +1,5 @@
-// The key pause on a terminal (a pseudo-terminal) and on other stdins.
+// The key pause on a terminal (a pseudo-terminal) and on other stdins, and
+// Ctrl-C on a terminal while a compiler runs.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -6,6 +7,9 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <set>
 
 #include "e2e/harness.h"
 #include "e2e/screens.h"
@@ -129,4 +133,26 @@ TEST(Pause, TermOrHangupDuringThePauseRestoresTheTerminal) {
     EXPECT_EQ(out.find("-icanon"), std::string::npos) << sig << out;
     EXPECT_EQ(out.find("-echo\r"), std::string::npos) << sig << out;
   }
+}
+
+// Ctrl-C while the compiler runs stops the compiler and the run: exit 255,
+// the listing as the compiler left it, the old macro file emptied, no
+// working file left.
+TEST(Pause, CtrlCDuringACompileEndsTheRun) {
+  TempDir dir;
+  WriteScript(dir.Bin() + "/tpc", "echo 'FOO.PAS(3,4) Error: x'\necho compiling >&2\nsleep 30\n");
+  WriteScript(dir.Bin() + "/QMAC", "echo ran > qmac.ran\n");
+  WriteFile(dir / "ERRORS.MAC", "old");
+  std::string out = OnTerminal("cd '" + dir.path() + "' && PATH='" + dir.Bin() +
+                                   "':$PATH COMSPEC=/bin/sh \"$Z\" FOO.PAS; echo \"rc=$?\"",
+                               "", "compiling", "\x03").out;
+  EXPECT_EQ(out.find("<timeout>"), std::string::npos) << out;
+  EXPECT_NE(out.find("rc=255"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ZODADUDI"), std::string::npos) << out;
+  EXPECT_EQ(ReadFile(dir / "ERRORS.LST"), "FOO.PAS(3,4) Error: x\n");
+  EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"bin", "ERRORS.LST", "ERRORS.MAC"}));
 }

@@ -19,7 +19,49 @@ inline std::string ElevenRows() {
   return s;
 }
 
+// "insertion_character = V" and blanks, width characters in all.
+inline std::string PaddedKey(int value, size_t width) {
+  std::string s = "insertion_character = " + std::to_string(value);
+  return s + std::string(width - s.size(), ' ');
+}
+
+const char* const kByteOrderMark = "\xEF\xBB\xBF";
+
+// Lines that both installers take; each sets the insertion character.
+struct LineCase {
+  std::string name;
+  std::string settings;
+  int insertion;
+};
+
+inline std::vector<LineCase> LineCases() {
+  std::string bom = kByteOrderMark;
+  return {
+      {"a byte order mark", bom + "insertion_character = 41\n", 41},
+      {"a byte order mark, then a line of 4096, CR LF", bom + PaddedKey(42, 4096) + "\r\n", 42},
+      {"a comment line of 5000", "# " + std::string(4998, 'c') + "\ninsertion_character = 43\n", 43},
+      {"an indented comment line of 9000 in bytes 80h to FFh, CR LF",
+       "\t  #" + std::string(9000, '\xE9') + "\r\ninsertion_character = 44\r\n", 44},
+      {"a line of 4096, CR LF", "# x\r\n" + PaddedKey(45, 4096) + "\r\n", 45},
+      {"a line of 4096, LF", PaddedKey(46, 4096) + "\n", 46},
+      {"a last line of 4096 without its line end", PaddedKey(47, 4096), 47},
+  };
+}
+
+// One row giving two keys: the others are empty, whatever the row installed
+// at its place held. shown is that row as show writes it.
+const char* const kOneRowSettings = "[[extensions]]\nextension = \"C\"\ncommand = \"cc $F >$O\"\n";
+const char* const kOneRowShown =
+    "[[extensions]]\nextension = \"C\"\ncommand = \"cc $F >$O\"\nunique = \"\"\nlead_in = \"\"\n";
+
+// A show text with its rows replaced by rows.
+inline std::string WithRows(const std::string& shown, const std::string& rows) {
+  size_t at = shown.find("\n[[extensions]]");
+  return at == std::string::npos ? "(no rows in the show text)" : shown.substr(0, at + 1) + rows;
+}
+
 inline std::vector<BadSettings> BadSettingsCases() {
+  const std::string tooLong = ": the line is longer than 4096 characters";
   return {
       {"temp_file = \"" + std::string(80, 'x') + "\"\n",
        "settings.toml:1: temp_file: is 80 characters long; the limit is 79"},
@@ -59,6 +101,14 @@ inline std::vector<BadSettings> BadSettingsCases() {
       {"[flags]\nQ = true\nQ = false\n", "settings.toml:3:"},
       {"extensions = []\n[[extensions]]\n", "settings.toml:2:"},
       {"[flags]\n[flags]\n", "settings.toml:2:"},
+      // No line over 4096 characters but a comment line; a byte order mark
+      // does not count.
+      {PaddedKey(7, 4097) + "\n", "settings.toml:1" + tooLong},
+      {kByteOrderMark + PaddedKey(7, 4097) + "\n", "settings.toml:1" + tooLong},
+      {"[flags]\n" + std::string(5000, ' ') + "Q = true\n", "settings.toml:2" + tooLong},
+      {"insertion_character = 7  # " + std::string(5000, 'c') + "\n", "settings.toml:1" + tooLong},
+      {"# x\n" + std::string(4097, ' ') + "\n", "settings.toml:2" + tooLong},
+      {"# " + std::string(4500, 'c') + "\x01\n", "settings.toml:1:"},
   };
 }
 

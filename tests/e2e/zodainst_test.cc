@@ -99,6 +99,13 @@ class Zodainst : public ::testing::Test {
       batch += "C:\\PKG\\ZODAINST APPLY ZODADUDI.COM S.TXT >OUT.TXT\n" + Levels("R");
     }
 
+    // One row given, then shown in DOS.
+    mkdir((c / "ONEROW").c_str(), 0755);
+    WriteFile(c / "ONEROW/ZODADUDI.COM", shipped_);
+    WriteFile(c / "ONEROW/S.TXT", CrLfAll(kOneRowSettings));
+    batch += "CD \\ONEROW\nC:\\PKG\\ZODAINST APPLY ZODADUDI.COM S.TXT >OUT.TXT\n"
+             "C:\\PKG\\ZODAINST SHOW ZODADUDI.COM >SHOWN.TXT\n";
+
     // Writes that fail, on a floppy image A: and on C:.
     imagesMade_ = MakeImages();
     batch += "imgmount a " + Image('A') + " -t floppy\n";
@@ -169,6 +176,8 @@ class Zodainst : public ::testing::Test {
       cases.push_back({"show after " + settings.substr(0, 20), Host({"show", copy}).out, ""});
       cases.push_back({"show --dos after " + settings.substr(0, 20), Host({"show", copy, "--dos"}).out, ""});
     }
+    cases.push_back({"one row", kOneRowSettings, ""});
+    for (const LineCase& l : LineCases()) cases.push_back({"lines: " + l.name, l.settings, ""});
     for (const BadSettings& b : BadSettingsCases()) cases.push_back({"bad: " + b.message, b.settings, ""});
     for (const BadSettings& b : BadSettingsCases())
       cases.push_back({"bad, CR LF: " + b.message, CrLfAll(b.settings) + "\x1A", ""});
@@ -315,6 +324,26 @@ TEST_F(Zodainst, BothInstallersTakeAndRefuseTheSameFiles) {
       EXPECT_EQ(out.substr(out.size() - 28), "ZODAINST:  Nothing written\r\n") << k.name;
     }
     EXPECT_EQ(Listing(folder), "OUT.TXT S.TXT ZODADUDI.COM ") << k.name;
+  }
+}
+
+TEST_F(Zodainst, ARowGivenStartsEmpty) {
+  EXPECT_EQ(File("ONEROW", "OUT.TXT"), "ZODAINST:  Settings installed in ZODADUDI.COM\r\n");
+  EXPECT_EQ(File("ONEROW", "SHOWN.TXT"), WithRows(File("PKG", "SHOWN.TXT"), CrLfAll(kOneRowShown)));
+}
+
+TEST_F(Zodainst, TakesAByteOrderMarkAndCommentLinesOfAnyLength) {
+  std::vector<Cross> all = CrossCases();
+  for (const LineCase& l : LineCases()) {
+    size_t i = 0;
+    while (i < all.size() && all[i].name != "lines: " + l.name) ++i;
+    ASSERT_LT(i, all.size()) << l.name;
+    std::string folder = "X" + std::to_string(i + 1);
+    EXPECT_EQ(ExitCode(folder), 0) << l.name << "\n" << File(folder, "OUT.TXT");
+    std::string program = File(folder, "ZODADUDI.COM");
+    long b = FindBlock(program);
+    ASSERT_GE(b, 0) << l.name;
+    EXPECT_EQ(program[b + 3490], static_cast<char>(l.insertion)) << l.name;
   }
 }
 

@@ -76,7 +76,7 @@ run_hello() {
     (cd "$dir" && COMSPEC=$comspec "$program" hello.c </dev/null >"$work/out" 2>"$work/err") || status=$?
   fi
   [ "$status" = 1 ] || fail "exit code $status, not 1; output:"$'\n'"$(cat "$work/out" "$work/err")"
-  printf "gcc -fsyntax-only     %s/hello.c 2>./errors.lst\n\ntr -d '\\\\r' <./errors.tmp >./errors.err\n\n\nZODADUDI:  Macro file created for QEdit\n" \
+  printf "gcc -fsyntax-only          %s/hello.c 2>./errors.lst\n\ntr -d '\\\\r' <./errors.tmp >./errors.err\n\n\nZODADUDI:  Macro file created for QEdit\n" \
     "$dir" >"$work/out.expected"
   cmp "$work/out.expected" "$work/out" ||
     fail "standard output differs:"$'\n'"$(diff "$work/out.expected" "$work/out" || true)"

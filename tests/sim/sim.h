@@ -54,7 +54,10 @@ struct Machine {
 Machine& M();
 // A fresh machine in C:\SRC, the shipped block and a reset run state.
 void Reset();
-// The full name the simulated file system uses for name.
+// The full name as the program expands it (no 8.3 cut).
+std::string Expanded(const std::string& name);
+// The full name the simulated file system uses for name: expanded, each part
+// cut to 8.3 as DOS stores it.
 std::string FullName(const std::string& name);
 
 std::string S(StrView v);

@@ -57,11 +57,29 @@ void Reset() {
   g_run = RunState{};
 }
 
-std::string FullName(const std::string& name) {
+std::string Expanded(const std::string& name) {
   ShortString<255> out;
   DosExpandPath(StrView{name.data(), static_cast<uint16_t>(name.size())}, g_machine.currentDrive,
                 CurrentDir, out.Ref());
   return S(out);
+}
+
+std::string FullName(const std::string& name) {
+  // As DOS stores a name: each part cut to 8 characters and an extension of 3.
+  std::string full, part;
+  for (char c : Expanded(name) + "\\") {
+    if (c != '\\') {
+      part += c;
+      continue;
+    }
+    size_t dot = part.find('.');
+    std::string base = part.substr(0, dot), ext = dot == std::string::npos ? "" : part.substr(dot);
+    if (base.find(':') == std::string::npos) base = base.substr(0, 8);
+    full += base + ext.substr(0, 4) + "\\";
+    part.clear();
+  }
+  full.pop_back();
+  return full;
 }
 
 std::string S(StrView v) { return std::string(v.data, v.len); }
@@ -107,7 +125,7 @@ bool GetEnvVar(const char* name, StrRef out) {
 bool IsDirSeparator(char c) { return c == '\\'; }
 
 bool ExpandFullPath(StrView name, StrRef out) {
-  std::string full = sim::FullName(sim::S(name));
+  std::string full = sim::Expanded(sim::S(name));
   return StrAssign(out, StrView{full.data(), static_cast<uint16_t>(full.size())});
 }
 
@@ -124,6 +142,10 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
   if (e.path.empty()) return 2;
   return g_machine.onExecute ? g_machine.onExecute(e) : 0;
 }
+
+// The simulated machine is DOS: the status is not looked at.
+ChildEnd LastChildEnd() { return ChildEnd::Ok; }
+void DescribeLastChildEnd(StrRef) {}
 
 void HandBackVectors() {}
 void RetakeVectors() {}

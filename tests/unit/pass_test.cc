@@ -310,3 +310,93 @@ TEST_F(Pass, ALineEndOnTheLastByteOfABufferFill) {
     }
   }
 }
+
+// The working names as DOS stores them (8.3): the copy is never the listing,
+// and the backup of the replace is never a file that was there before, be it
+// the user's, a leftover, the listing or the copy under another spelling.
+TEST_F(Pass, CopyAndBackupNeverMeetAnotherFile) {
+  std::string y = "\xFF";
+  std::string annotated = "\r\nFOO.PAS(" + y + "12): x" + std::string(65, ' ') + y + "1\r\n";
+  std::map<std::string, std::string> allLetters;
+  for (char c = 'B'; c <= 'Z'; ++c) allLetters[std::string("ERRORS.$$") + c] = "left";
+  struct Case {
+    const char* tail;
+    const char* listingName;  // as the compiler's redirection names it
+    std::map<std::string, std::string> before;
+  } cases[] = {
+      {"/P- /OE.$$$X FOO.PAS", "E.$$$X", {}},
+      {"/P- FOO.PAS", "ERRORS.LST", {{"ERRORS.$$B", "mine"}}},
+      {"/P- FOO.PAS", "ERRORS.LST", {{"ERRORS.$$B", "left"}, {"ERRORS.$$C", "left"}}},
+      {"/P- /OX.$$B FOO.PAS", "X.$$B", {}},
+      {"/P- /OX.$$BAK FOO.PAS", "X.$$BAK", {{"X.$$C", "mine"}}},
+      {"/P- /OE.$$$ FOO.PAS", "E.$$$", {{"E.$$B", "mine"}}},
+      {"/P- FOO.PAS", "ERRORS.LST", allLetters},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    listing = "FOO.PAS(12): x\r\n";
+    std::string listingName = sim::FullName(c.listingName);
+    sim::M().onExecute = [&](const sim::Execution& e) -> uint16_t {
+      if (e.tail.rfind("/Ctpc", 0) == 0) sim::M().files[listingName] = listing;
+      return 0;
+    };
+    std::map<std::string, std::string> expected = {{"C:\\SRC\\FOO.PAS", "program foo;"},
+                                                   {listingName, annotated}};
+    for (const auto& f : c.before) {
+      sim::M().files["C:\\SRC\\" + f.first] = f.second;
+      expected["C:\\SRC\\" + f.first] = f.second;
+    }
+    EXPECT_EQ(RunWith(c.tail), 1) << c.tail << "\n" << sim::M().console;
+    EXPECT_EQ(sim::M().files, expected) << c.tail;
+  }
+}
+
+// A QMAC that takes the macro source away itself (mv $T $M) has done its
+// work: no failure.
+TEST_F(Pass, MacroSourceGoneAfterQmacIsNoFailure) {
+  listing = "FOO.PAS(12): x\r\n";
+  sim::M().onExecute = [this](const sim::Execution& e) -> uint16_t {
+    if (e.tail.rfind("/Ctpc", 0) == 0) sim::M().files[kListingName] = listing;
+    if (e.tail.rfind("/CQMAC", 0) == 0) {
+      sim::M().files["C:\\SRC\\ERRORS.MAC"] = sim::M().files["C:\\SRC\\$TEV$.TMP"];
+      sim::M().files.erase("C:\\SRC\\$TEV$.TMP");
+    }
+    return 0;
+  };
+  EXPECT_EQ(RunWith("/P- FOO.PAS"), 1);
+  std::string done = "\r\nZODADUDI:  Macro file created for QEdit\r\n";
+  EXPECT_EQ(sim::M().console.substr(sim::M().console.size() - done.size()), done)
+      << sim::M().console;
+  EXPECT_NE(sim::M().files["C:\\SRC\\ERRORS.MAC"].find("@1 MacroBegin"), std::string::npos);
+}
+
+// A copy left by an earlier run goes also when the command writes no listing.
+TEST_F(Pass, StaleCopyGoesWhenTheCommandWritesNoListing) {
+  sim::M().files["C:\\SRC\\ERRORS.$$$"] = "FOO.PAS(99): stale\r\n";
+  sim::M().onExecute = [](const sim::Execution&) -> uint16_t { return 0; };
+  EXPECT_EQ(RunWith("/P- FOO.PAS"), 0) << sim::M().console;
+  EXPECT_FALSE(sim::M().files.count("C:\\SRC\\ERRORS.$$$"));
+  EXPECT_FALSE(sim::M().files.count(kListingName));
+}
+
+// The source name as the default unique string stands as it is; a row's own
+// template is expanded (once: the values it takes are not expanded again).
+TEST_F(Pass, SourceNameWithADollarIsFound) {
+  struct Case { const char* file; const char* unique; const char* line; } cases[] = {
+      {"COST$1.PAS", "", "COST$1.PAS(3) x"},
+      {"A$B.PAS", "", "a$b.pas(3) x"},
+      {"A$$B.PAS", "", "A$$B.PAS(3) x"},
+      {"COST$1.PAS", "<$N>", "<COST$1> 3 x"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    sim::M().files[std::string("C:\\SRC\\") + c.file] = "";
+    g_config.rows[5].uniqueString.Assign(c.unique);
+    listing = std::string(c.line) + "\r\n";
+    EXPECT_EQ(RunWith((std::string("/P- ") + c.file).c_str()), 1) << c.file << " " << c.unique;
+    EXPECT_NE(macroSource.find("@1 MacroBegin NextWindow BegLine GotoLine \"2\" Return "
+                               "MakeCtrOfScreen PrevWindow BegLine GotoLine \"3\""),
+              std::string::npos)
+        << c.file << " " << c.unique << "\n" << macroSource;
+  }
+}

@@ -94,3 +94,26 @@ TEST(ShortString, FindUpperCasedAgainstAModel) {
     }
   }
 }
+
+// The row and error counters count in decimal: past 2^32 (a listing of more
+// than 4,294,967,296 rows) they go on, up to the 10 digits they hold.
+TEST(ShortString, DecimalCounterNeverWraps) {
+  ShortString<10> counter;
+  for (uint64_t n = 1; n <= 100000; ++n) {
+    StrIncrementDecimal(counter.Ref());
+    ASSERT_EQ(S(counter), std::to_string(n));
+  }
+  for (uint64_t start : {4294967290ull, 4294967295ull, 9999999990ull, 999999999ull}) {
+    counter.Assign(std::to_string(start).c_str());
+    for (uint64_t n = start + 1; n <= start + 20; ++n) {
+      StrIncrementDecimal(counter.Ref());
+      EXPECT_EQ(S(counter), std::to_string(n < 9999999999ull ? n : 9999999999ull)) << start;
+    }
+  }
+  // Where it has no room for another digit, it stays at its largest number.
+  ShortString<2> small;
+  small.Assign("98");
+  StrIncrementDecimal(small.Ref());
+  StrIncrementDecimal(small.Ref());
+  EXPECT_EQ(S(small), "99");
+}
