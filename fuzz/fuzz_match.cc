@@ -86,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_run.name.Assign(View(in.Str(8)));
   g_run.extension.Assign(View(in.Str(4)));
   g_run.fileName.Assign(View(in.Str(79)));
-  ExtensionEntry& row = Row(1);
+  ExtensionEntry& row = g_config.rows[0];
   row.uniqueString.Assign(View(in.Str(16)));
   row.leadInString.Assign(View(in.Str(16)));
-  SetUpMatchStrings(row);
+  SetUpMatchStrings(Row(1));
   std::string u = sim::S(g_run.uniqueString), l = sim::S(g_run.leadInString);
   FUZZ_CHECK(g_run.uniqueString.len <= cap::kMacroLine && g_run.leadInString.len <= cap::kMacroLine);
   for (char c : u + l) FUZZ_CHECK(!(c >= 'a' && c <= 'z'));

@@ -34,6 +34,9 @@ const bool kHostCommandLine = true;
 // characters in the console's character set, a closing line that counts
 // the errors, the usage screen's own way to change the defaults.
 const bool kHostMessages = true;
+// Settings files after the block, with rows of their own.
+const bool kSettingsFiles = true;
+const int16_t kRows = 64;
 #else
 const uint16_t kFileName = 79;
 const uint16_t kFolder = 67;
@@ -51,6 +54,8 @@ const bool kHostNames = false;
 const bool kCommandStatusCounts = false;
 const bool kHostCommandLine = false;
 const bool kHostMessages = false;
+const bool kSettingsFiles = false;
+const int16_t kRows = 10;
 #endif
 
 // The same on both: counters are decimal numbers of up to 10 digits; the

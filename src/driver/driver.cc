@@ -12,18 +12,18 @@
 
 namespace {
 
-uint16_t OptionsUsedBy(const MacroTemplate& tmpl) {
+uint16_t OptionsUsedBy(const MacroText& tmpl) {
   return static_cast<uint16_t>(OptionsUsedIn(tmpl.line1.View()) | OptionsUsedIn(tmpl.line2.View()));
 }
 
 // An option after FILE that no template in force takes is an error on the
 // host: dropped without a word, it would leave the user guessing.
-bool EveryOptionUsed(const ExtensionEntry& row) {
+bool EveryOptionUsed(const RowText& row) {
   uint16_t used = static_cast<uint16_t>(
       OptionsUsedIn(row.commandLine.View()) | OptionsUsedIn(row.uniqueString.View()) |
-      OptionsUsedIn(row.leadInString.View()) | OptionsUsedIn(g_config.qmacCommandLine.View()) |
-      OptionsUsedBy(g_config.startup) | OptionsUsedBy(g_config.jumpToError) |
-      OptionsUsedBy(g_config.nextError) | OptionsUsedBy(g_config.prevError));
+      OptionsUsedIn(row.leadInString.View()) | OptionsUsedIn(QmacCommandLine().View()) |
+      OptionsUsedBy(Macro(MacroSetting::Startup)) | OptionsUsedBy(Macro(MacroSetting::JumpToError)) |
+      OptionsUsedBy(Macro(MacroSetting::NextError)) | OptionsUsedBy(Macro(MacroSetting::PrevError)));
   for (int16_t n = 1; n <= ParamCount() - g_run.paramIndex; ++n) {
     if (n <= 9 && (used & (1u << n)) != 0) continue;
     ZODADUDI_SCRATCH ShortString<cap::kParam> option;
@@ -57,7 +57,7 @@ void CompileSequence() {
     return;
   }
   if (cap::kHostCommandLine && !EveryOptionUsed(Row(g_run.tableIndex))) return;
-  g_run.commandLine.Assign(Row(g_run.tableIndex).commandLine);
+  g_run.commandLine.Assign(Row(g_run.tableIndex).commandLine.View());
   if (!ReportIfCut(ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command),
                    "Command line too long"))
     return;
@@ -78,11 +78,24 @@ void CompileSequence() {
     ReportClosingLine(g_run.listedErrors.View(), g_run.filesNamed, g_run.macroFileName.View());
 }
 
+// A settings file that was refused stops the run before anything runs.
+bool SettingsRefused() {
+#if defined(ZODADUDI_POSIX_SIZES)
+  const TextSettings* settings = TextSettingsInForce();
+  if (settings == nullptr || settings->refusal.Empty() || g_run.settingsNotNeeded) return false;
+  Report(MessageKind::Error, settings->refusal.View());
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 uint16_t Run() {
   ResetState();
   ParseCommandLine();
+  if (SettingsRefused()) return g_run.exitCode;
   switch (g_run.mode) {
     case RunMode::ShowUsage:
       ShowUsage();

@@ -21,7 +21,7 @@ struct LineMatch {
 };
 
 void UpperCaseInPlace(StrRef text);
-void SetUpMatchStrings(const ExtensionEntry& row);
+void SetUpMatchStrings(const RowText& row);
 // Tests one line against $U and $L as SetUpMatchStrings left them.
 bool MatchLine(StrView line, LineMatch& match);
 
@@ -38,7 +38,7 @@ bool MatchGnuNumbers(NumberScan& scan, LineMatch& match);
 // Every file: with its flag on, a row without unique and lead-in strings
 // takes every line that begins with the name of an existing file and a
 // position (SetUpMatchStrings sets it up, MatchLine asks it).
-void SetUpNamedFiles(const ExtensionEntry& row);
+void SetUpNamedFiles(const RowText& row);
 bool NamedFilesActive();
 bool MatchNamedFile(StrView text, LineMatch& match);
 // The full name of the file that the line matched last names.
@@ -67,7 +67,7 @@ bool ReportCopyFailure();
 void DeleteTempFile(StrView name);
 
 // False when a line did not fit (reported; POSIX only).
-bool WriteMacroLines(const MacroTemplate& tmpl);
+bool WriteMacroLines(const MacroText& tmpl);
 void BuildErrorMacros(int16_t row);
 // A run with Q on that makes no new macro file leaves no old one behind.
 void EmptyOldMacroFile();

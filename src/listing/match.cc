@@ -17,11 +17,11 @@ bool g_uniqueIsName = false;
 
 }  // namespace
 
-void SetUpMatchStrings(const ExtensionEntry& row) {
+void SetUpMatchStrings(const RowText& row) {
   // Only the row's own templates are expanded: the source name stands as it
   // is, so that a name holding a $ (a$b.c) is found.
   if (!row.uniqueString.Empty()) {
-    g_run.uniqueString.Assign(row.uniqueString);
+    g_run.uniqueString.Assign(row.uniqueString.View());
     ExpandPlaceholders(g_run.uniqueString.Ref(), ExpandFor::Text);
   } else {
     g_run.uniqueString.Assign(g_run.name);
@@ -31,7 +31,7 @@ void SetUpMatchStrings(const ExtensionEntry& row) {
     }
   }
   if (!row.leadInString.Empty()) {
-    g_run.leadInString.Assign(row.leadInString);
+    g_run.leadInString.Assign(row.leadInString.View());
     ExpandPlaceholders(g_run.leadInString.Ref(), ExpandFor::Text);
   } else {
     g_run.leadInString.Assign(g_run.uniqueString);

@@ -127,7 +127,7 @@ bool NamesFile(StrView name) {
 
 }  // namespace
 
-void SetUpNamedFiles(const ExtensionEntry& row) {
+void SetUpNamedFiles(const RowText& row) {
   g_active = (g_config.extensionFlags & kFlagEveryFile) != 0 && row.uniqueString.Empty() &&
              row.leadInString.Empty();
   g_depth = 0;

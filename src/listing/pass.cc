@@ -23,8 +23,9 @@ bool EveryError() { return (g_config.extensionFlags & kFlagEveryError) != 0; }
 
 // The limit of jump macros, unless every error is on.
 uint16_t MaxErrors() {
-  const ShortString<255>& first = g_config.jumpToError.line1;
-  return (first.chars[0] == '@' && first.chars[1] == '$') ? 10 : 12;
+  // The two bytes behind the length byte, whatever the stored length.
+  const char* first = Macro(MacroSetting::JumpToError).line1.View().data;
+  return (first[0] == '@' && first[1] == '$') ? 10 : 12;
 }
 
 // The count of the errors in the list, in decimal: all of them, or as many
@@ -88,9 +89,9 @@ void SetErrorValues(StrView errorNumber, bool tenthOfTen, const LineMatch& match
 // False when a macro line did not fit (POSIX).
 bool OpenMacroSource() {
   TextCreateTemp(g_macroSource, g_run.tempFileName.View());
-  if (FlagOn(g_config.b) && !WriteMacroLines(g_config.startup)) return false;
-  return !FlagOn(g_config.w) ||
-         (WriteMacroLines(g_config.nextError) && WriteMacroLines(g_config.prevError));
+  if (FlagOn(g_config.b) && !WriteMacroLines(Macro(MacroSetting::Startup))) return false;
+  return !FlagOn(g_config.w) || (WriteMacroLines(Macro(MacroSetting::NextError)) &&
+                                 WriteMacroLines(Macro(MacroSetting::PrevError)));
 }
 
 // No stale macro file: whenever no new one is made, the old one is emptied.
@@ -121,7 +122,7 @@ void FinishWithMacros() {
     FinishAfterFailure();
     return;
   }
-  g_run.commandLine.Assign(g_config.qmacCommandLine);
+  g_run.commandLine.Assign(QmacCommandLine().View());
   bool qmacFits = ReportIfCut(ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command),
                               "Command line too long");
   if (!qmacFits || !KeepCopy()) {
@@ -174,11 +175,11 @@ void ReportPassFailure(uint16_t status) {
 
 }  // namespace
 
-bool WriteMacroLines(const MacroTemplate& tmpl) {
-  const ShortString<255>* lines[2] = {&tmpl.line1, &tmpl.line2};
-  for (const ShortString<255>* source : lines) {
+bool WriteMacroLines(const MacroText& tmpl) {
+  const StrView lines[2] = {tmpl.line1.View(), tmpl.line2.View()};
+  for (StrView source : lines) {
     ZODADUDI_SCRATCH ShortString<cap::kMacroLine> line;
-    line.Assign(*source);
+    line.Assign(source);
     if (!ReportIfCut(ExpandPlaceholders(line.Ref(), ExpandFor::Text), "Macro line too long"))
       return false;
     if (line.Empty()) continue;
@@ -261,7 +262,7 @@ void RunPass(int16_t row) {
       macroSourceOpen = true;
       lineFits = OpenMacroSource();
     }
-    lineFits = lineFits && WriteMacroLines(g_config.jumpToError);
+    lineFits = lineFits && WriteMacroLines(Macro(MacroSetting::JumpToError));
     if (!lineFits) break;
   }
 

@@ -6,6 +6,7 @@ RunState g_run;
 
 void ResetState() {
   g_run.specialExtensionGiven = false;
+  if (cap::kSettingsFiles) g_run.settingsNotNeeded = false;
   g_run.lookupExtension.Clear();
   g_run.errorNumber.Clear();
   g_run.sourceLine.Clear();

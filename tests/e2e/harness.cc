@@ -123,6 +123,8 @@ std::vector<std::string> BuildEnv(const Options& o) {
   std::map<std::string, std::string> env;
   env["PATH"] = (o.cwd.empty() ? std::string() : o.cwd + "/bin:") + "/usr/bin:/bin";
   env["COMSPEC"] = "/bin/sh";
+  // The user's settings file would be read below it: never a real home.
+  if (!o.cwd.empty()) env["XDG_CONFIG_HOME"] = o.cwd;
   // In the sanitizer build a report must never pass for an ordinary exit code.
   env["ASAN_OPTIONS"] = "exitcode=86";
   env["UBSAN_OPTIONS"] = "exitcode=86:print_stacktrace=1";

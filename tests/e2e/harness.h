@@ -14,8 +14,8 @@ const char* const kUnset = "\x01unset";
 struct Options {
   std::vector<std::string> args;
   std::string cwd;
-  // Added to a base of PATH (the folder's bin first) and COMSPEC=/bin/sh;
-  // kUnset removes a variable.
+  // Added to a base of PATH (the folder's bin first), COMSPEC=/bin/sh and
+  // XDG_CONFIG_HOME=cwd (no HOME); kUnset removes a variable.
   std::map<std::string, std::string> env;
   std::string program;     // default: the built zodadudi
   std::string stdinFile;   // default: /dev/null

@@ -9,6 +9,8 @@
 set -u
 src=$1 program=$2
 work=$(mktemp -d /tmp/zodadudi-editorsXXXXXX)
+# No settings file of the user's is read.
+export XDG_CONFIG_HOME=$work
 trap 'rm -rf "$work"' EXIT
 status=0
 fail() { echo "FAIL: $*"; status=1; }

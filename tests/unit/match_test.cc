@@ -103,7 +103,7 @@ TEST_F(Match, EmptyStringsMatchEveryLineWithANumber) {
   SetSource("FOO", "PAS", "C:\\SRC\\FOO.PAS");
   sim::M().commandTail = "FOO.PAS";
   g_run.paramIndex = 1;
-  Row(6).uniqueString.Assign("$1");
+  g_config.rows[5].uniqueString.Assign("$1");
   SetUpMatchStrings(Row(6));
   EXPECT_EQ(S(g_run.uniqueString), "");
   EXPECT_EQ(S(g_run.leadInString), "");

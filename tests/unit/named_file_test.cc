@@ -31,8 +31,8 @@ class NamedFiles : public ::testing::Test {
                           "C:\\INC\\DEFS.INC", "C:\\SRC\\LONGNAME.PAS", "C:\\SRC\\SUB\\FOO.PAS"})
       sim::M().files[f] = "";
     sim::M().directories.insert("C:\\SRC\\SUBDIR");
-    Row(6).uniqueString.Clear();
-    Row(6).leadInString.Clear();
+    g_config.rows[6 - 1].uniqueString.Clear();
+    g_config.rows[6 - 1].leadInString.Clear();
     SetUpMatchStrings(Row(6));
   }
   // Each line in turn, in one pass: the folders make entered stay in force.
@@ -165,13 +165,13 @@ TEST_F(NamedFiles, AtMostEightFoldersAreKept) {
 // A row with a unique or lead-in string of its own keeps its rule; with the
 // flag off FILE's name counts anywhere, as before.
 TEST_F(NamedFiles, RowsWithTheirOwnStringsAndTheFlagOff) {
-  Row(6).leadInString.Assign("FOO.PAS(");
+  g_config.rows[6 - 1].leadInString.Assign("FOO.PAS(");
   SetUpMatchStrings(Row(6));
   Check({{"UNIT1.PAS(7)", "", "", ""}});
   LineMatch m;
   EXPECT_TRUE(MatchLine(Sv("In file included from FOO.PAS(1)"), m));
   g_config.extensionFlags = 0;
-  Row(6).leadInString.Clear();
+  g_config.rows[6 - 1].leadInString.Clear();
   SetUpMatchStrings(Row(6));
   EXPECT_FALSE(MatchLine(Sv("UNIT1.PAS(7)"), m));
   EXPECT_TRUE(MatchLine(Sv("In file included from FOO.PAS(1)"), m));
@@ -216,7 +216,7 @@ TEST(NamesAsNames, TheSourceNameIsNoPartOfAnotherName) {
   // A row's own unique string counts anywhere.
   sim::Reset();
   g_config.extensionFlags = kFlagGnuPositions;
-  Row(6).uniqueString.Assign("A.C");
+  g_config.rows[6 - 1].uniqueString.Assign("A.C");
   SetUpMatchStrings(Row(6));
   LineMatch m;
   EXPECT_TRUE(MatchLine(Sv("data.c:3:10: error"), m));

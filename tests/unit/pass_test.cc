@@ -243,8 +243,8 @@ TEST_F(Pass, EveryErrorWithMessageAndColumn) {
 TEST_F(Pass, SpecialSwitchesSelectTheirRows) {
   for (char digit : {'1', '5', '9'}) {
     SetUp();
-    Row(10).extension.Assign((std::string("/") + digit).c_str());
-    Row(10).commandLine.Assign((std::string("row") + digit + " $F").c_str());
+    g_config.rows[9].extension.Assign((std::string("/") + digit).c_str());
+    g_config.rows[9].commandLine.Assign((std::string("row") + digit + " $F").c_str());
     std::string tail = std::string("/Q- /") + digit + " FOO.PAS";
     EXPECT_EQ(RunWith(tail.c_str()), 0) << digit;
     ASSERT_EQ(sim::M().executions.size(), 1u) << digit;
@@ -391,7 +391,7 @@ TEST_F(Pass, SourceNameWithADollarIsFound) {
   for (const Case& c : cases) {
     SetUp();
     sim::M().files[std::string("C:\\SRC\\") + c.file] = "";
-    Row(6).uniqueString.Assign(c.unique);
+    g_config.rows[5].uniqueString.Assign(c.unique);
     listing = std::string(c.line) + "\r\n";
     EXPECT_EQ(RunWith((std::string("/P- ") + c.file).c_str()), 1) << c.file << " " << c.unique;
     EXPECT_NE(macroSource.find("@1 MacroBegin NextWindow BegLine GotoLine \"2\" Return "
