@@ -127,30 +127,30 @@ class Dos : public ::testing::Test {
     o.args = {"apply", c / "ZODADUDI.COM", c / "ZG.TOML", "--output", c / "ZG.COM"};
     installedGnu_ = Invoke(o);
 
-    std::string batch = "mount c " + c.path() + "\nc:\nSET COMSPEC=C:\\ZCMD.COM\nSET PATH=C:\\BIN;Z:\\\n";
+    // DOSBox's autoexec holds only a few KB: the run is a batch file of its own.
+    std::string batch = "SET COMSPEC=C:\\ZCMD.COM\nSET PATH=C:\\BIN;Z:\\\n";
     for (const DosCase& k : Cases()) {
       mkdir((c / k.folder).c_str(), 0755);
       for (const auto& f : k.files) WriteFile(c / (k.folder + "/" + f.first), f.second);
-      batch += "CD \\" + k.folder + "\n";
+      batch += DosMark(k.folder) + "\nCD \\" + k.folder + "\n";
       for (const std::string& l : k.before) batch += l + "\n";
       batch += k.command + " > OUT.TXT\n";
       for (int level : {1, 2, 129, 130})
         batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO yes> R" + std::to_string(level) + ".TXT\n";
       for (const std::string& l : k.after) batch += l + "\n";
     }
-    batch += "exit\n";
-    WriteFile(c / "dosbox.conf",
-              "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\n" + batch);
-    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 120 dosbox -conf '" +
-                      (c / "dosbox.conf") + "' -exit >'" + (c / "dosbox.log") + "' 2>&1";
-    dosboxStatus_ = system(cmd.c_str());
+    batch += DosMark("END") + "\nexit\n";
+    WriteFile(c / "RUN.BAT", CrLf(batch));
+    WriteFile(c / "dosbox.conf", "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\nmount c " + c.path() +
+                                     "\nc:\nC:\\RUN.BAT\nexit\n");
+    dosboxFailure_ = RunDosBox(c.path(), c / "dosbox.conf", c / "dosbox.log");
   }
   static void TearDownTestSuite() { drive_.reset(); }
 
  protected:
   void SetUp() override {
     ASSERT_EQ(system("command -v dosbox >/dev/null"), 0) << "DOSBox (package dosbox) is needed";
-    ASSERT_EQ(dosboxStatus_, 0) << ReadFile(*drive_ / "dosbox.log");
+    ASSERT_EQ(dosboxFailure_, "") << ReadFile(*drive_ / "dosbox.log");
   }
   static std::string File(const std::string& folder, const std::string& name) {
     return ReadFile(*drive_ / (folder + "/" + name));
@@ -166,13 +166,13 @@ class Dos : public ::testing::Test {
     return code;
   }
   static std::unique_ptr<TempDir> drive_;
-  static int dosboxStatus_;
+  static std::string dosboxFailure_;
   static Result installed_;
   static Result installedGnu_;
 };
 
 std::unique_ptr<TempDir> Dos::drive_;
-int Dos::dosboxStatus_ = -1;
+std::string Dos::dosboxFailure_;
 Result Dos::installed_;
 Result Dos::installedGnu_;
 

@@ -80,7 +80,7 @@ class Zodainst : public ::testing::Test {
               "insertion_character = 42  # 0 to 255, written before line and column numbers\r\n"
               "command = \"tpc /q    $F   >$O\"\r\n"
               "command = \"tpc /new $F >$O\"\r\n");
-    batch += "CD \\PKG\nZODAINST SHOW ZODADUDI.COM >SHOWN.TXT\n" + Levels("SHOW") +
+    batch += DosMark("PKG") + "\nCD \\PKG\nZODAINST SHOW ZODADUDI.COM >SHOWN.TXT\n" + Levels("SHOW") +
              "COPY SHOWN.TXT EDITED.TXT\nC:\\BIN\\SUBST EDITED.TXT\n"
              "ZODAINST APPLY ZODADUDI.COM EDITED.TXT >APPLY.TXT\n" + Levels("APPLY") +
              "ZODADUDI FOO.PAS >RUN.TXT\nVER >VER.TXT\n";
@@ -91,7 +91,7 @@ class Zodainst : public ::testing::Test {
       std::string folder = "X" + std::to_string(++n);
       mkdir((c / folder).c_str(), 0755);
       WriteFile(c / (folder + "/ZODADUDI.COM"), shipped_);
-      batch += "CD \\" + folder + "\n";
+      batch += DosMark(folder) + "\nCD \\" + folder + "\n";
       if (k.fromDos.empty())
         WriteFile(c / (folder + "/S.TXT"), k.settings);
       else
@@ -105,7 +105,7 @@ class Zodainst : public ::testing::Test {
     auto fail = [&](const std::string& folder, std::map<std::string, std::string> files, const std::string& command) {
       mkdir((c / folder).c_str(), 0755);
       for (const auto& f : files) WriteFile(c / (folder + "/" + f.first), f.second);
-      batch += "CD \\" + folder + "\n" + command + " >OUT.TXT\n" + Levels("R");
+      batch += DosMark(folder) + "\nCD \\" + folder + "\n" + command + " >OUT.TXT\n" + Levels("R");
     };
     std::string settings = "insertion_character = 7\n";
     std::string noBlock = shipped_, twice = shipped_ + shipped_.substr(FindBlock(shipped_), 3508);
@@ -127,12 +127,11 @@ class Zodainst : public ::testing::Test {
          "C:\\PKG\\ZODAINST APPLY ZODADUDI.COM S.TXT NEW.COM");
     fail("USAGE", {}, "C:\\PKG\\ZODAINST APPLY");
 
-    batch += "exit\n";
+    batch += DosMark("END") + "\nexit\n";
     WriteFile(c / "RUN.BAT", CrLfAll(batch));
     WriteFile(c / "dosbox.conf", "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\nmount c " + c.path() +
                                      "\nc:\nC:\\RUN.BAT\nexit\n");
-    dosboxStatus_ = Sh("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 240 dosbox -conf '" +
-                       (c / "dosbox.conf") + "' -exit >'" + (c / "dosbox.log") + "' 2>&1");
+    dosboxFailure_ = RunDosBox(c.path(), c / "dosbox.conf", c / "dosbox.log");
   }
   static void TearDownTestSuite() { drive_.reset(); }
 
@@ -181,7 +180,7 @@ class Zodainst : public ::testing::Test {
     ASSERT_EQ(system("command -v mformat >/dev/null && command -v fsck.fat >/dev/null"), 0)
         << "mtools and dosfstools are needed for the floppy image";
     ASSERT_EQ(unpacked_, 0) << "cannot unpack " << kBuild << "/ZODADUDI.ZIP";
-    ASSERT_EQ(dosboxStatus_, 0) << ReadFile(*drive_ / "dosbox.log");
+    ASSERT_EQ(dosboxFailure_, "") << ReadFile(*drive_ / "dosbox.log");
   }
   static std::string File(const std::string& folder, const std::string& name) {
     return ReadFile(*drive_ / (folder + "/" + name));
@@ -230,14 +229,15 @@ class Zodainst : public ::testing::Test {
 
   static std::unique_ptr<TempDir> drive_;
   static std::string shipped_;
-  static int unpacked_, dosboxStatus_;
+  static int unpacked_;
+  static std::string dosboxFailure_;
   static bool imagesMade_;
 };
 
 std::unique_ptr<TempDir> Zodainst::drive_;
 std::string Zodainst::shipped_;
 int Zodainst::unpacked_ = -1;
-int Zodainst::dosboxStatus_ = -1;
+std::string Zodainst::dosboxFailure_;
 bool Zodainst::imagesMade_ = false;
 
 }  // namespace
