@@ -385,6 +385,7 @@ TEST_F(Installer, FailedCloseOfThePatchedCopyLeavesTheProgram) {
     Options o;
     o.program = strace;
     o.cwd = dir.path();
+    o.env["ASAN_OPTIONS"] = "exitcode=86:detect_leaks=0";  // LeakSanitizer cannot work under ptrace
     o.args = {"-o", dir / "trace.log", "-e", "signal=none", "-e", "trace=openat,close"};
     if (!inject.empty()) o.args.insert(o.args.end(), {"-e", inject});
     o.args.insert(o.args.end(), {kInstaller, "apply", program, dir / "settings.toml"});
