@@ -1,6 +1,8 @@
 // zodadudi-install: shows and installs the settings kept in a program file.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include <cstdio>
@@ -61,8 +63,9 @@ int Show(const std::string& program, bool dos) {
     text = ShowHostSettings(settings, program + " and " + system,
                             "mkdir -p ~/.config/zodadudi && cp FILE ~/.config/zodadudi/settings.toml");
   }
-  fwrite(text.data(), 1, text.size(), stdout);
-  return fflush(stdout) == 0 ? 0 : 1;
+  bool written = fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (fflush(stdout) == 0 && written) return 0;
+  return Fail(std::string("cannot write the settings: ") + strerror(errno));
 }
 
 int Apply(const std::string& program, const std::string& settingsPath, const std::string& output) {
@@ -88,6 +91,8 @@ int Apply(const std::string& program, const std::string& settingsPath, const std
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe is a write error to report, not a silent end.
+  signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "show") return Show(args[1], false);
   if (args.size() == 3 && args[0] == "show" && args[2] == "--dos") return Show(args[1], true);

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "e2e/harness.h"
 #include "e2e/screens.h"
 
@@ -215,4 +217,130 @@ TEST(Compile, CompilerDoesNotInheritIgnoredSignals) {
   unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
   for (int sig : {SIGINT, SIGQUIT, SIGPIPE})
     EXPECT_EQ(mask & (1ull << (sig - 1)), 0u) << "signal " << sig << " ignored: " << line;
+}
+
+namespace {
+
+// The host's capacities, in bytes.
+const size_t kFileNameCap = 4095, kNameCap = 255, kParamCap = 4095, kEnvCap = 4095;
+
+// A name of exactly n bytes that ends in tail and means the current folder's
+// tail: "./" repeated (".//" once where n calls for an odd count).
+std::string DotName(size_t n, const std::string& tail) {
+  size_t body = n - tail.size();
+  std::string s;
+  if (body % 2 != 0) {
+    s = ".//";
+    body -= 3;
+  }
+  for (size_t i = 0; i < body / 2; ++i) s += "./";
+  return s + tail;
+}
+
+// A relative name whose full name (folder, '/', the name) has n bytes:
+// folders of 200 bytes that need not be there, then tail.
+std::string DeepName(const std::string& folder, size_t n, const std::string& tail) {
+  std::string rel;
+  size_t want = n - folder.size() - 1;
+  while (want - rel.size() - tail.size() > 201) rel += std::string(200, 'd') + "/";
+  rel += std::string(want - rel.size() - tail.size() - 1, 'e') + "/";
+  return rel + tail;
+}
+
+}  // namespace
+
+// Every size of the host at its capacity works; one byte more is refused.
+TEST(Compile, ValuesAtTheirCapacityWorkOneMoreIsRefused) {
+  TempDir dir;
+  Recorder(dir, "tpc", "echo 'FOO.PAS(3) Error: x'\n");
+  Recorder(dir, "grep");
+  WriteScript(dir.Bin() + "/QMAC", "printf '%s\\n' \"$@\" > QMAC.args\n");
+  struct Case {
+    const char* what;
+    size_t limit;
+    std::function<Options(size_t)> options;
+    const char* message;
+    std::string recorder;  // the stand-in that runs when the value is taken
+    std::string made = "";  // and a file the run makes under the name
+  } cases[] = {
+      {"an option", kParamCap,
+       [&](size_t n) { return Options{{"/1", "/Q-", "FOO.PAS", std::string(n, 'o')}, dir.path()}; },
+       "Command line too long", "grep"},
+      {"FILE's full name", kFileNameCap,
+       [&](size_t n) { return Options{{"/P-", DeepName(dir.path(), n, "FOO.PAS")}, dir.path()}; },
+       "File name too long", "tpc"},
+      {"FILE's name", kNameCap,
+       [&](size_t n) { return Options{{"/P-", std::string(n, 'n') + ".PAS"}, dir.path()}; }, "File name too long",
+       "tpc"},
+      // The extension with its dot, as it is looked up, takes 255.
+      {"FILE's extension", kNameCap - 1,
+       [&](size_t n) { return Options{{"/P-", "/1", "/Q-", "F." + std::string(n, 'e')}, dir.path()}; },
+       "File name too long", "grep"},
+      // A switch is a parameter: /O and /M values take 4093.
+      {"/O", kParamCap - 2,
+       [&](size_t n) { return Options{{"/P-", "/O" + DotName(n, "E.LST"), "FOO.PAS"}, dir.path()}; },
+       "Parameter too long", "tpc", "E.LST"},
+      {"/M", kParamCap - 2,
+       [&](size_t n) { return Options{{"/P-", "/M" + DotName(n, "E.MAC"), "FOO.PAS"}, dir.path()}; },
+       "Parameter too long", "tpc", "QMAC.args"},
+      {"TMP in front of the macro source's name", kFileNameCap,
+       [&](size_t n) {
+         return Options{{"/P-", "FOO.PAS"}, dir.path(), {{"TMP", DotName(n - 9, "")}}};
+       },
+       "Working file name too long (TMP, /O or /M)", "tpc", "QMAC.args"},
+      {"COMSPEC", kEnvCap,
+       [&](size_t n) {
+         return Options{{"/P-", "FOO.PAS"}, dir.path(), {{"COMSPEC", std::string(n - 6, '/') + "bin/sh"}}};
+       },
+       "COMSPEC value too long", "tpc"},
+  };
+  for (Case& c : cases) {
+    for (size_t n : {c.limit, c.limit + 1}) {
+      std::string label = std::string(c.what) + " of " + std::to_string(n) + " bytes";
+      for (const char* f : {"tpc.args", "grep.args", "QMAC.args", "E.LST", "E.MAC", "macro.src"})
+        std::remove((dir / f).c_str());
+      Result r = Invoke(c.options(n));
+      bool refused = r.err.find("ZODADUDI Error:  " + std::string(c.message) + "\n\a") != std::string::npos;
+      EXPECT_EQ(refused, n > c.limit) << label << "\n" << r.err.substr(0, 300);
+      EXPECT_EQ(Exists(dir / (c.recorder + ".args")), n == c.limit) << label;
+      if (!c.made.empty()) EXPECT_EQ(Exists(dir / c.made), n == c.limit) << label;
+      if (n > c.limit) EXPECT_EQ(r.exitCode, 129) << label;
+    }
+  }
+}
+
+// The command line runs whole while "-c" and it fit the interpreter's tail
+// of 32,767 bytes ("/C" and the line, as on DOS); one byte more is refused.
+TEST(Compile, CommandLineAtTheTailsCapacity) {
+  TempDir dir;
+  WriteScript(dir.Bin() + "/recordsh", "printf '%s' \"$1|$2\" > tail.got\n");
+  auto run = [&](const std::vector<size_t>& sizes) {
+    std::vector<std::string> args{"/P-", "/1", "/Q-", "FOO.PAS"};
+    for (size_t n : sizes) args.push_back(std::string(n, 'o'));
+    std::remove((dir / "tail.got").c_str());
+    return Invoke(Options{args, dir.path(), {{"COMSPEC", dir.Bin() + "/recordsh"}}});
+  };
+  ASSERT_EQ(run({1, 1, 1, 1, 1, 1, 1, 1, 1}).exitCode, 0);
+  size_t others = ReadFile(dir / "tail.got").size() - 3 - 9;  // the line but for the options
+  for (size_t line : {32765u, 32766u}) {
+    size_t rest = line - others;
+    std::vector<size_t> sizes(9, rest / 9);
+    sizes[8] += rest % 9;
+    Result r = run(sizes);
+    std::string label = "a line of " + std::to_string(line) + " bytes";
+    if (line == 32765) {
+      std::string got = ReadFile(dir / "tail.got");
+      EXPECT_EQ(got.size(), 3 + line) << label;
+      EXPECT_EQ(r.out, got.substr(3) + "\n\n") << label;
+      EXPECT_EQ(r.exitCode, 0) << label;
+    } else {
+      // Shown, then refused.
+      ASSERT_EQ(r.out.size(), line + 2) << label;
+      EXPECT_EQ(r.out.substr(0, 13), "grep -o+n+r+ ") << label;
+      EXPECT_EQ(r.out.substr(line), "\n\n") << label;
+      EXPECT_EQ(r.err, ErrorText("Command line too long")) << label;
+      EXPECT_EQ(r.exitCode, 129) << label;
+      EXPECT_FALSE(Exists(dir / "tail.got")) << label;
+    }
+  }
 }

@@ -74,6 +74,16 @@ const char* const kListHeader = "-*- mode: compilation -*-\n";
 void FailNthWrite(Options& o, const std::string& path, int n, const std::string& log);
 // Whether log shows a write that succeeded and then the write that failed.
 bool FailedMidWrite(const std::string& log);
+// Runs a headless DOSBox on conf, its output into log. The batch it runs
+// leaves a marker as each case begins (the line DosMark gives, a line of
+// MARKS.TXT in the folder drive, mounted as C:); a DOSBox that leaves no new
+// one for quietSeconds hangs and is ended. Returns "" when DOSBox ended by
+// itself with status 0 after the marker "END", else what went wrong, naming
+// the case it was in.
+std::string RunDosBox(const std::string& drive, const std::string& conf, const std::string& log,
+                      int quietSeconds = 30);
+// The batch line that leaves the marker of a case.
+std::string DosMark(const std::string& name);
 
 }  // namespace e2e
 

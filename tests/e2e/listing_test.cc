@@ -384,3 +384,63 @@ TEST_F(Listing, ALineEndOnTheLastByteOfABufferFill) {
     ExpectTidy();
   }
 }
+
+// $X, the message behind the numbers: the ")", ":", "," blanks and tabs
+// that lead it are dropped, nothing else.
+TEST_F(Listing, MessageBehindTheNumbers) {
+  std::string copy = CopyProgram(dir);
+  PatchBlock(copy, 780, Field("$K[$X]"));
+  Options o;
+  o.program = copy;
+  struct Case { std::string line, message; } cases[] = {
+      {"FOO.PAS(3)\tmessage", "message"},
+      {"FOO.PAS(3,4):\t message", "message"},
+      {"FOO.PAS(3) \t)\t: ,x y", "x y"},
+      {"FOO.PAS(3)\t\t", ""},
+      {"FOO.PAS(3)-dash", "-dash"},
+      {"FOO.PAS(3);semi", ";semi"},
+      {"FOO.PAS(3)(paren", "(paren"},
+      {"FOO.PAS(3,4)\tafter the column\t", "after the column\t"},
+  };
+  std::string listing, want;
+  int k = 0;
+  for (const Case& c : cases) {
+    listing += c.line + "\n";
+    want += std::to_string(++k) + "[" + c.message + "]\r\n";
+  }
+  Result r = Compile({"/B-", "/W-", "FOO.PAS"}, listing, o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Macros(), want);
+}
+
+// With every error on, more errors than 16 bits count all reach the list,
+// each with its number.
+TEST_F(Listing, EveryErrorPastThe16BitRange) {
+  std::string copy = CopyProgram(dir);
+  PatchBlock(copy, 780, Field("$K $S"));
+  PatchBlock(copy, 3491, "\x02");
+  Options o;
+  o.program = copy;
+  std::string listing, want;
+  for (int i = 1; i <= 32800; ++i) {
+    listing += "FOO.PAS(" + std::to_string(i) + ") E\n";
+    want += std::to_string(i) + " " + std::to_string(i) + "\r\n";
+  }
+  Result r = Compile({"/B-", "/W-", "FOO.PAS"}, listing, o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Macros() == want) << Macros().size() << " bytes instead of " << want.size();
+}
+
+// A row with a lead-in string: the line is the number behind the lead-in,
+// whatever digits the file's name and folder hold.
+TEST_F(Listing, LeadInRowTakesTheLineBehindTheLeadIn) {
+  WriteScript(dir.Bin() + "/m2comp", "cat listing.in\n");
+  mkdir((dir / "src2").c_str(), 0755);
+  std::string file = dir / "src2/PROG1.MOD";
+  WriteFile(file, "");
+  Result r = Compile({"/P-", "/B-", "src2/PROG1.MOD"}, "Modula-2\nFile: " + file + ", Line 12, col 3: bad\n");
+  EXPECT_EQ(r.exitCode, 1);
+  std::string unique = "FILE: " + file;
+  for (char& ch : unique) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(Macros(), NextPrevLines(unique) + JumpLine("1", "2", "12", "3"));
+}

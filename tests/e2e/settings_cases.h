@@ -83,6 +83,16 @@ inline std::vector<BadSettings> BadSettingsCases() {
       {"insertion_character = -1\n", "insertion_character: is -1; the limit is 0 to 255"},
       {"insertion_character = 99999999999\n", "insertion_character: is 99999999999; the limit is 0 to 255"},
       {"insertion_character = \"x\"\n", "insertion_character: must be an integer from 0 to 255"},
+      // Values that would wrap to a byte in 32 bits: -4294967289 to 7.
+      {"insertion_character = -4294967289\n",
+       "settings.toml:1: insertion_character: is -4294967289; the limit is 0 to 255"},
+      {"insertion_character = 4294967303\n", "insertion_character: is 4294967303; the limit is 0 to 255"},
+      {"insertion_character = -2147483648\n", "insertion_character: is -2147483648; the limit is 0 to 255"},
+      {"insertion_character = 2147483655\n", "insertion_character: is 2147483655; the limit is 0 to 255"},
+      // No control character but the tab, in a string or a comment.
+      {"qmac_command = \"a\x7F" "b\"\n", "settings.toml:1:"},
+      {"qmac_command = \"a\x1F" "b\"\n", "settings.toml:1:"},
+      {"insertion_character = 9  # a\x7F" "b\n", "settings.toml:1:"},
       {"colour = \"red\"\n", "settings.toml:1: colour: unknown key"},
       {"[flags]\nX = true\n", "settings.toml:2: flags.X: unknown key"},
       {"[[extensions]]\nextension = \"C\"\nflags = \"-O\"\n", "settings.toml:3: extensions[1].flags: unknown key"},

@@ -97,6 +97,16 @@ TEST_F(Match, ShippedAsmRowAndTheModRow) {
       {"Line 9, File: C:\\SRC\\FOO.MOD", false, "", ""},
   };
   CheckTable(modCases, 3);
+
+  // Digits in the file's name and folder are not the line.
+  SetSource("PROG1", "MOD", "C:\\SRC2\\PROG1.MOD");
+  SetUpMatchStrings(Row(5));
+  const Expect digitCases[] = {
+      {"File: C:\\SRC2\\PROG1.MOD, Line 12", true, "12", ""},
+      {"File: C:\\SRC2\\PROG1.MOD, Line 12, col 3: bad", true, "12", "3"},
+      {"File: C:\\SRC2\\PROG1.MOD", false, "", ""},
+  };
+  CheckTable(digitCases, 3);
 }
 
 TEST_F(Match, EmptyStringsMatchEveryLineWithANumber) {
