@@ -47,10 +47,10 @@ int EveryFile(FuzzInput& in) {
   for (const char* f : {"C:\\SRC\\A.C", "C:\\SRC\\SUB\\B.H", "C:\\INC\\LONGNAME.PAS", "C:\\X.C"})
     sim::M().files[f] = "";
   sim::M().directories.insert("C:\\SRC\\SUB");
-  ExtensionEntry& row = Row(1);
+  ExtensionEntry& row = g_config.rows[0];
   row.uniqueString.Clear();
   row.leadInString.Clear();
-  SetUpMatchStrings(row);
+  SetUpMatchStrings(Row(1));
   FUZZ_CHECK(NamedFilesActive());
   std::string rest = in.Rest();
   size_t at = 0;
