@@ -74,33 +74,9 @@ TEST(Defaults, BlockWithNoRows) {
   EXPECT_EQ(r.exitCode, 129);
 }
 
-// The extension flags in force, by name in the order of their bits; a bit
-// that no extension uses is not named.
-TEST(Defaults, ExtensionsInForce) {
-  TempDir dir;
-  std::string copy = CopyProgram(dir);
-  std::string off = "QEdit macro creation is disabled\n";
-  struct Case { char flags; std::string last; } cases[] = {
-      {'\x00', off},
-      {'\x80', off},
-      {'\x01', "Extensions in force: GNU positions\n"},
-      {'\x02', "Extensions in force: every error\n"},
-      {'\x04', "Extensions in force: every file\n"},
-      {'\x05', "Extensions in force: GNU positions, every file\n"},
-      {'\x86', "Extensions in force: every error, every file\n"},
-      {'\x07', "Extensions in force: GNU positions, every error, every file\n"},
-  };
-  for (const Case& c : cases) {
-    PatchBlock(copy, 3491, std::string(1, c.flags));
-    std::string out = Invoke(Options{{"/S", "/Q-"}, dir.path(), {}, copy}).out;
-    std::string tail = c.last == off ? "\n\n" + off : off + c.last;
-    ASSERT_GE(out.size(), tail.size()) << int(c.flags);
-    EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << int(c.flags);
-  }
-}
-
-// The line of the extension flags names the bits that are on, joined by ", "
-// with none behind the last; bits no extension uses add nothing.
+// The line of the extension flags names the bits that are on, in the order
+// of the bits, joined by ", " with none behind the last; bits no extension
+// uses add nothing.
 TEST(Defaults, ExtensionsInForceNamesTheBitsThatAreOn) {
   TempDir dir;
   std::string copy = CopyProgram(dir);
@@ -113,6 +89,10 @@ TEST(Defaults, ExtensionsInForceNamesTheBitsThatAreOn) {
       {'\x60', ""},
       {'\x81', "Extensions in force: GNU positions\n"},
       {'\xE2', "Extensions in force: every error\n"},
+      {'\x04', "Extensions in force: every file\n"},
+      {'\x05', "Extensions in force: GNU positions, every file\n"},
+      {'\x86', "Extensions in force: every error, every file\n"},
+      {'\x07', "Extensions in force: GNU positions, every error, every file\n"},
   };
   for (const Case& c : cases) {
     PatchBlock(copy, 3491, std::string(1, c.flags));
