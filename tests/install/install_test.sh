@@ -102,7 +102,9 @@ check_completion() {
   local prefix=$1 dir got
   dir=$(mktemp -d "$work/completeXXXXXX")
   touch "$dir/hello.c" "$dir/hello.pas" "$dir/hello.txt"
-  got=$(cd "$dir" && PATH="$prefix/bin:$PATH" bash --norc --noprofile -c '
+  # No settings file of the user's own.
+  got=$(cd "$dir" && env -u ZODADUDI_SETTINGS XDG_CONFIG_HOME="$dir" PATH="$prefix/bin:$PATH" \
+        bash --norc --noprofile -c '
     source "$1/share/bash-completion/completions/zodadudi"
     COMP_WORDS=(zodadudi hel) COMP_CWORD=1
     _zodadudi 2>/dev/null
