@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs the build as a user does and runs what was installed.
-#   tree        cmake --install into a temporary prefix, COMSPEC=/bin/sh
+#   tree        cmake --install into a temporary prefix, COMSPEC=/bin/sh; the
+#               installed bash completion
 #   no-comspec  the same with COMSPEC unset: /bin/sh runs the compiler
 #   deb         cpack -G DEB, dpkg-deb -x, the computed Depends; as root
 #               with CI set, also dpkg -i and dpkg -r
@@ -18,6 +19,7 @@ expected_tree() {
     echo bin/zodadudi
     echo bin/zodadudi-install
     echo libexec/zodadudi/zodadudi
+    echo share/bash-completion/completions/zodadudi
     for p in "$src"/presets/*.toml; do echo "share/zodadudi/presets/${p##*/}"; done
     echo share/zodadudi/settings.toml
     if [ "$have_dos" = 1 ]; then
@@ -44,6 +46,7 @@ check_tree() {
   for p in "$src"/presets/*.toml; do cmp "$p" "$prefix/share/zodadudi/presets/${p##*/}"; done
   # The system settings file: the preset, then the rows beyond the block's.
   cat "$src/presets/posix.toml" "$src/presets/posix-languages.toml" | cmp - "$prefix/share/zodadudi/settings.toml"
+  cmp "$src/completion/zodadudi.bash" "$prefix/share/bash-completion/completions/zodadudi"
   if [ "$have_dos" = 1 ]; then
     for f in ZODADUDI.COM ZCMD.COM; do cmp "$build/$f" "$prefix/share/zodadudi/dos/$f"; done
   fi
@@ -117,6 +120,22 @@ run_user_settings() {
   tail -2 "$work/out" | cmp - "$work/files.expected" || fail "/S does not name both settings files: $(tail -3 "$work/out")"
 }
 
+# The installed completion, in a plain bash, offers for FILE the files that
+# the installed program PREFIX/bin/zodadudi has a row for.
+check_completion() {
+  local prefix=$1 dir got
+  dir=$(mktemp -d "$work/completeXXXXXX")
+  touch "$dir/hello.c" "$dir/hello.pas" "$dir/hello.txt"
+  # No settings file of the user's own.
+  got=$(cd "$dir" && env -u ZODADUDI_SETTINGS XDG_CONFIG_HOME="$dir" PATH="$prefix/bin:$PATH" \
+        bash --norc --noprofile -c '
+    source "$1/share/bash-completion/completions/zodadudi"
+    COMP_WORDS=(zodadudi hel) COMP_CWORD=1
+    _zodadudi 2>/dev/null
+    printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort' completion "$prefix")
+  [ "$got" = $'hello.c\nhello.pas' ] || fail "completion of zodadudi hel: '$got'"
+}
+
 case $mode in
   tree | no-comspec)
     cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" ||
@@ -127,6 +146,7 @@ case $mode in
       mkdir -p "$work/home/.config/zodadudi"
       printf 'macro_file = "./mine.err"\n' >"$work/home/.config/zodadudi/settings.toml"
       run_user_settings "$work/prefix/bin/zodadudi"
+      check_completion "$work/prefix"
       if [ "$have_man" = 1 ]; then
         [ "$(MANPATH="$work/prefix/share/man" man -w zodadudi)" = "$work/prefix/share/man/man1/zodadudi.1" ] ||
           fail "man does not find zodadudi below the prefix"
@@ -189,6 +209,7 @@ case $mode in
       cmp "$work/user.toml" "$work/home/.config/zodadudi/settings.toml" || fail "the upgrade changed the user's file"
       run_user_settings /usr/bin/zodadudi
       run_hello /usr/bin/zodadudi /bin/sh
+      check_completion /usr
       [ "$(man -w zodadudi-install)" = /usr/share/man/man1/zodadudi-install.1 ] ||
         fail "man does not find zodadudi-install"
       dpkg -r zodadudi >"$work/dpkg.log" 2>&1 || fail "dpkg -r: $(cat "$work/dpkg.log")"
