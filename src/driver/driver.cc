@@ -43,9 +43,19 @@ bool EveryOptionUsed(const RowText& row) {
   return true;
 }
 
-void CompileSequence() {
-  SetUpWorkFiles();
-  if (!NoErrorYet()) return;
+// Another run using the same working files is waited for, said once.
+void WaitForOtherRuns() {
+  if (!cap::kSharedFolders) return;
+  StrView names[3] = {g_run.tempFileName.View(), g_run.errorListingName.View(),
+                      g_run.macroFileName.View()};
+  if (LockWorkFolders(names, 3, false)) return;
+  Report(MessageKind::Plain, Sv("Waiting for another run in this folder"));
+  LockWorkFolders(names, 3, true);
+}
+
+// Up to and with the command, end telling how it ended; false when the run
+// stopped with an error (reported).
+bool RunTheCommand(ChildEnd& end) {
   if (!g_run.specialExtensionGiven) g_run.lookupExtension.Assign(g_run.extension);
   g_run.tableIndex = FindExtensionEntry(g_run.lookupExtension.View());
   if (g_run.tableIndex == 0) {
@@ -54,22 +64,36 @@ void CompileSequence() {
     text.Append(g_run.lookupExtension);
     text.AppendChar('"');
     Report(MessageKind::Error, text.View());
-    return;
+    return false;
   }
-  if (cap::kHostCommandLine && !EveryOptionUsed(Row(g_run.tableIndex))) return;
+  if (cap::kHostCommandLine && !EveryOptionUsed(Row(g_run.tableIndex))) return false;
   g_run.commandLine.Assign(Row(g_run.tableIndex).commandLine.View());
   if (!ReportIfCut(ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command),
                    "Command line too long"))
+    return false;
+  if (!InterpreterUsable()) return false;
+  if (FlagOn(g_config.q) && !ClearOldListing()) return false;
+  end = RunCommandLine(g_run.commandLine.View());
+  return NoErrorYet();
+}
+
+void CompileSequence() {
+  SetUpWorkFiles();
+  if (!NoErrorYet()) return;
+  WaitForOtherRuns();
+  ChildEnd end = ChildEnd::Ok;
+  // No stale macro file after a run that stopped before its listing pass.
+  if (!RunTheCommand(end)) {
+    EmptyMacroFile();
     return;
-  if (FlagOn(g_config.q) && !ClearOldListing()) return;
-  ChildEnd end = RunCommandLine(g_run.commandLine.View());
+  }
   if (cap::kCommandStatusCounts && end == ChildEnd::Break) {
     // The user's Ctrl-C: the listing stays as it was left, no stale macros.
-    if (FlagOn(g_config.q)) EmptyOldMacroFile();
+    EmptyMacroFile();
     g_run.exitCode = kExitBreak;
     return;
   }
-  if (NoErrorYet() && FlagOn(g_config.q)) BuildErrorMacros(g_run.tableIndex);
+  if (FlagOn(g_config.q)) BuildErrorMacros(g_run.tableIndex);
   // A failed command that left no error line is no clean build.
   if (cap::kCommandStatusCounts && end == ChildEnd::Failed && g_run.exitCode == 0)
     ReportCommandFailure(FlagOn(g_config.q));

@@ -55,8 +55,18 @@ uint16_t WriteAnnotatedLine(StrView line, const LineMatch& match, bool isFirstEr
 // The copy takes the listing's place; false when that failed (reported).
 bool KeepCopy();
 // Before the command runs: an old listing is removed, one that is no regular
-// file refused. False when refused or not removed (reported).
+// file refused. Where folders are shared, the macro file's name is checked
+// too and the listing made anew, empty. False when refused or failed
+// (reported).
 bool ClearOldListing();
+// An empty file at name: a regular file of the user's own there is replaced
+// (where folders are shared, removed first and the new one made without
+// following a link, so that a hard link elsewhere keeps its bytes). False
+// when that failed (reported).
+bool MakeOwnEmptyFile(StrView name);
+// No stale macro file: with Q on, a regular file of the user's own at the
+// macro file's name is made empty; none is made where none was.
+void EmptyMacroFile();
 // Closes and deletes the copy; with reportClose a failed close is reported.
 // A failed delete always is.
 void DiscardCopy(bool reportClose);
@@ -69,7 +79,5 @@ void DeleteTempFile(StrView name);
 // False when a line did not fit (reported; POSIX only).
 bool WriteMacroLines(const MacroText& tmpl);
 void BuildErrorMacros(int16_t row);
-// A run with Q on that makes no new macro file leaves no old one behind.
-void EmptyOldMacroFile();
 
 #endif

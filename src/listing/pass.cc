@@ -10,6 +10,9 @@ namespace {
 
 TextFile g_listing;
 TextFile g_macroSource;
+// Set once this run has made the macro source: a name it did not make is
+// never deleted.
+bool g_macroSourceMade = false;
 
 // The pass's memory goes back before any child starts; the files are closed.
 void EndPassMemory() {
@@ -89,18 +92,10 @@ void SetErrorValues(StrView errorNumber, bool tenthOfTen, const LineMatch& match
 // False when a macro line did not fit (POSIX).
 bool OpenMacroSource() {
   TextCreateTemp(g_macroSource, g_run.tempFileName.View());
+  g_macroSourceMade = g_macroSource.open;
   if (FlagOn(g_config.b) && !WriteMacroLines(Macro(MacroSetting::Startup))) return false;
   return !FlagOn(g_config.w) || (WriteMacroLines(Macro(MacroSetting::NextError)) &&
                                  WriteMacroLines(Macro(MacroSetting::PrevError)));
-}
-
-// No stale macro file: whenever no new one is made, the old one is emptied.
-void EmptyMacroFile() {
-  TextFile empty;
-  IoStatus();
-  TextCreate(empty, g_run.macroFileName.View());
-  IoStatus();
-  if (!TextClose(empty)) ReportTextFileFailure(empty, g_run.macroFileName.View());
 }
 
 // The pass failed (reported): the listing stays as the compiler left it, no
@@ -109,7 +104,7 @@ void FinishAfterFailure() {
   TextClose(g_macroSource);
   TextClose(g_listing);
   DiscardCopy(false);
-  DeleteTempFile(g_run.tempFileName.View());
+  if (g_macroSourceMade) DeleteTempFile(g_run.tempFileName.View());
   EmptyMacroFile();
 }
 
@@ -130,7 +125,13 @@ void FinishWithMacros() {
     return;
   }
   EndPassMemory();
+  // QMAC's redirection then writes into a file of ours, never through a link.
+  if (cap::kSharedFolders && !MakeOwnEmptyFile(g_run.macroFileName.View())) {
+    DeleteTempFile(g_run.tempFileName.View());
+    return;
+  }
   ChildEnd end = RunCommandLine(g_run.commandLine.View());
+  if (!NoErrorYet()) EmptyMacroFile();  // QMAC could not be started
   // QMAC may have taken the macro source away itself (mv $T $M).
   if (NoErrorYet())
     DeleteTempFile(g_run.tempFileName.View());
@@ -193,7 +194,9 @@ namespace {
 
 void RunPass(int16_t row) {
   SetUpMatchStrings(Row(row));
+  IoStatus();  // no failure of an earlier run stands
   g_macroSource.failedOp = FileOp::None;
+  g_macroSourceMade = false;
   TextOpenRead(g_listing, g_run.errorListingName.View());
   if (IoStatus() != 0) {
     // A listing the command did not write means no errors; one that is
@@ -297,20 +300,55 @@ void BuildErrorMacros(int16_t row) {
 }
 
 
-void EmptyOldMacroFile() { EmptyMacroFile(); }
+namespace {
+
+const uint16_t kErrInTheWay = 80;
+
+// False, reported, when name holds anything but a regular file of the
+// user's own; verb names what cannot be done with something not a regular
+// file there.
+bool OwnOrFree(StrView name, EntryKind kind, const char* verb) {
+  if (kind == EntryKind::None || kind == EntryKind::RegularFile) return true;
+  if (cap::kSharedFolders && kind == EntryKind::Foreign)
+    ReportFileError(Sv("create"), name, kErrInTheWay);
+  else
+    ReportFileError(Sv(verb), name, kErrNotRegularFile);
+  return false;
+}
+
+}  // namespace
 
 bool ClearOldListing() {
   StrView name = g_run.errorListingName.View();
-  switch (KindOfEntry(name)) {
-    case EntryKind::None:
-      return true;
-    case EntryKind::RegularFile:
-      if (FileDelete(name)) return true;
-      ReportFileError(Sv("delete"), name, FileError());
-      return false;
-    case EntryKind::Other:
-      break;
+  EntryKind kind = cap::kSharedFolders ? KindOfName(name) : KindOfEntry(name);
+  if (!OwnOrFree(name, kind, "read")) return false;
+  // Where folders are shared, the redirections of the command and of QMAC
+  // must meet no link and no other user's file: both names are checked now.
+  if (cap::kSharedFolders) {
+    StrView macro = g_run.macroFileName.View();
+    return OwnOrFree(macro, KindOfName(macro), "create") && MakeOwnEmptyFile(name);
   }
-  ReportFileError(Sv("read"), name, kErrNotRegularFile);
+  if (kind == EntryKind::None || FileDelete(name)) return true;
+  ReportFileError(Sv("delete"), name, FileError());
   return false;
+}
+
+bool MakeOwnEmptyFile(StrView name) {
+  if (cap::kSharedFolders && KindOfName(name) == EntryKind::RegularFile && !FileDelete(name)) {
+    ReportFileError(Sv("delete"), name, FileError());
+    return false;
+  }
+  int16_t handle = cap::kSharedFolders ? RawCreateNew(name) : RawCreate(name);
+  const char* verb = "create";
+  if (handle >= 0) {
+    if (RawClose(handle)) return true;
+    verb = "close";
+  }
+  ReportFileError(Sv(verb), name, RawLastError());
+  return false;
+}
+
+void EmptyMacroFile() {
+  StrView name = g_run.macroFileName.View();
+  if (FlagOn(g_config.q) && KindOfName(name) == EntryKind::RegularFile) MakeOwnEmptyFile(name);
 }

@@ -365,6 +365,11 @@ EntryKind KindOfEntry(StrView name) {
   return FoundNoFile() ? EntryKind::Other : EntryKind::RegularFile;
 }
 
+// No links and no other users here.
+EntryKind KindOfName(StrView name) { return KindOfEntry(name); }
+int16_t RawCreateNew(StrView name) { return RawCreate(name); }
+bool LockWorkFolders(const StrView*, uint8_t, bool) { return true; }
+
 bool LoneLineFeedEndsLine() { return false; }
 
 void StartUp(int, char**) {

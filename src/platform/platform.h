@@ -101,10 +101,23 @@ bool RawRename(StrView from, StrView to);
 uint16_t RawLastError();
 const uint16_t kErrNotRegularFile = 256;  // a link, folder, device or FIFO in the way
 
-enum class EntryKind : uint8_t { None, RegularFile, Other };
-// What the name stands for: nothing, a regular file, or anything else (a
-// folder, a device, a FIFO).
+enum class EntryKind : uint8_t { None, RegularFile, Other, Foreign };
+// What the name stands for, links followed: nothing, a regular file, or
+// anything else (a folder, a device, a FIFO).
 EntryKind KindOfEntry(StrView name);
+// The same for one of the program's own names, a link not followed: a link
+// is Other, and a regular file of another user Foreign (never on DOS).
+EntryKind KindOfName(StrView name);
+// Creates a file where nothing is, following no link: anything at name
+// fails. Handle, or -1. DOS: as RawCreate.
+int16_t RawCreateNew(StrView name);
+
+// Guards the working files against another run at once: a lock on the
+// folder of each name, taken in one fixed order and held until the program
+// ends (the system drops it when the program dies). With wait false, false
+// when another run holds one; a second call with wait true waits for it.
+// DOS: true.
+bool LockWorkFolders(const StrView* names, uint8_t count, bool wait);
 // Memory for the listing pass's buffers that the program does not keep while
 // a child runs: DOS takes a block beside the program (function 48h), which
 // GivePassMemoryBack returns (49h) before any child starts. Null where there

@@ -189,7 +189,9 @@ TEST_F(Listing, StaleCopyGoesWhenTheCommandWritesNoListing) {
   Result r = Invoke(o);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "tpc " + File() + "\n\n" + Closing(0, 0));
-  EXPECT_FALSE(Exists(dir / "ERRORS.LST"));
+  // The program made the listing before the command ran: it stays empty.
+  EXPECT_TRUE(Exists(dir / "ERRORS.LST"));
+  EXPECT_EQ(Listed(), "");
   EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
   ExpectTidy();
 }

@@ -259,4 +259,9 @@ EntryKind KindOfEntry(StrView name) {
   return g_machine.directories.count(full) ? EntryKind::Other : EntryKind::None;
 }
 
+// No links and no other users here.
+EntryKind KindOfName(StrView name) { return KindOfEntry(name); }
+int16_t RawCreateNew(StrView name) { return RawCreate(name); }
+bool LockWorkFolders(const StrView*, uint8_t, bool) { return true; }
+
 bool LoneLineFeedEndsLine() { return false; }
