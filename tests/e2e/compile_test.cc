@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -342,5 +343,99 @@ TEST(Compile, CommandLineAtTheTailsCapacity) {
       EXPECT_EQ(r.exitCode, 129) << label;
       EXPECT_FALSE(Exists(dir / "tail.got")) << label;
     }
+  }
+}
+
+// No stale macro file: a compile run with Q on that stops with exit 129
+// before its listing pass, or whose QMAC cannot be started, empties the old
+// macro file (removed and made anew, empty); it makes none where none was,
+// and with Q off it leaves the macro file alone.
+TEST(Compile, StoppedRunsLeaveNoStaleMacroFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string message;
+    bool stopsWithQOff;  // the run stops the same way with Q off
+  };
+  std::vector<std::string> tooLong{"/1", "FOO.PAS"};
+  for (int i = 0; i < 9; ++i) tooLong.push_back(std::string(4000, 'o'));
+  std::vector<Case> cases = {
+      {"unknown extension", {"foo.xyz"}, {}, "No matching command line found for extension \"xyz\"", true},
+      {"command line too long", tooLong, {}, "Command line too long", true},
+      {"COMSPEC too long", {"FOO.PAS"}, {{"COMSPEC", "/bin/" + std::string(4091, 's')}},
+       "COMSPEC value too long", true},
+      {"COMSPEC with a drive", {"FOO.PAS"}, {{"COMSPEC", "C:\\COMMAND.COM"}},
+       "COMSPEC is no absolute path or name on PATH: C:\\COMMAND.COM", true},
+      {"listing name a folder", {"/Odir.lst", "FOO.PAS"}, {}, "Cannot read dir.lst: not a regular file", false},
+      {"listing name a FIFO", {"/Ofifo.lst", "FOO.PAS"}, {}, "Cannot read fifo.lst: not a regular file", false},
+      {"old listing that cannot be deleted", {"/Oro/ERRORS.LST", "FOO.PAS"}, {},
+       "Cannot delete ro/ERRORS.LST: access denied", false},
+      {"compiler that cannot be started", {"FOO.PAS"}, {{"COMSPEC", "/nonexistent/sh"}},
+       "DOS error on execution of target command line", true},
+      {"QMAC that cannot be started", {"FOO.PAS"}, {{"COMSPEC", "SELF"}},
+       "DOS error on execution of target command line", false},
+  };
+  for (const Case& c : cases) {
+    for (int variant = 0; variant < 3; ++variant) {
+      bool before = variant != 1, qOn = variant != 2;
+      if (!qOn && !c.stopsWithQOff) continue;
+      std::string what = std::string(c.name) + (before ? ", old macro file" : ", none") +
+                         (qOn ? "" : ", Q off");
+      TempDir dir;
+      chmod(dir.path().c_str(), 0777);
+      WriteScript(dir.Bin() + "/tpc", "echo 'FOO.PAS(3) Error: e'\n");
+      WriteScript(dir.Bin() + "/QMAC", "echo new > \"$1\"\n");
+      mkdir((dir / "dir.lst").c_str(), 0755);
+      mkfifo((dir / "fifo.lst").c_str(), 0644);
+      mkdir((dir / "ro").c_str(), 0755);
+      WriteFile(dir / "ro/ERRORS.LST", "FOO.PAS(9) Error: old\n");
+      chmod((dir / "ro").c_str(), 0555);
+      // A shell that removes itself: the compiler runs, QMAC cannot.
+      WriteScript(dir / "self-sh", "rm -f \"$0\"\nexec /bin/sh \"$@\"\n");
+      if (before) WriteFile(dir / "ERRORS.MAC", "old macros");
+      Options o;
+      o.cwd = dir.path();
+      o.args = {"/P-"};
+      if (!qOn) o.args.push_back("/Q-");
+      o.args.insert(o.args.end(), c.args.begin(), c.args.end());
+      o.env = c.env;
+      if (o.env["COMSPEC"] == "SELF") o.env["COMSPEC"] = dir / "self-sh";
+      if (o.env["COMSPEC"].empty()) o.env.erase("COMSPEC");
+      // Root may delete in a read-only folder: that run is made as nobody,
+      // whose listing and macro file they are.
+      if (std::string(c.name) == "old listing that cannot be deleted" && geteuid() == 0) {
+        chmod(dir.Bin().c_str(), 0755);
+        ASSERT_EQ(chown((dir / "ro/ERRORS.LST").c_str(), 65534, 65534), 0);
+        if (before) ASSERT_EQ(chown((dir / "ERRORS.MAC").c_str(), 65534, 65534), 0);
+        o.args.insert(o.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                       ProgramPath()});
+        o.program = "/usr/bin/setpriv";
+      }
+      o.timeoutSeconds = 20;
+      Result r = Invoke(o);
+      EXPECT_EQ(r.exitCode, 129) << what << "\n" << r.out;
+      EXPECT_NE(r.err.find(ErrorText(c.message)), std::string::npos) << what << "\n" << r.err;
+      if (!before)
+        EXPECT_FALSE(Exists(dir / "ERRORS.MAC")) << what;
+      else
+        EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), qOn ? "" : "old macros") << what;
+      EXPECT_FALSE(Exists(dir / "$TEV$.TMP")) << what;
+    }
+  }
+}
+
+// A run without error lines empties an old macro file and makes none where
+// none was.
+TEST(Compile, NoErrorLineMakesNoMacroFileWhereNoneWas) {
+  TempDir dir;
+  Recorder(dir, "tpc");
+  for (bool before : {true, false}) {
+    if (before) WriteFile(dir / "ERRORS.MAC", "old macros");
+    Result r = Invoke(In(dir, {"FOO.PAS"}));
+    EXPECT_EQ(r.exitCode, 0) << before;
+    EXPECT_EQ(Exists(dir / "ERRORS.MAC"), before);
+    EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
+    unlink((dir / "ERRORS.MAC").c_str());
   }
 }

@@ -196,6 +196,12 @@ std::vector<DosCase> Cases() {
       {"HIDDEN", {}, "C:\\ZODADUDI.COM /P- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", kListing}, {"ERRORS.LST", "old listing\r\n"}}, true,
        {{"ERRORS.LST", "+h +s"}}},
+      // Runs that stop before their pass, and one without error lines and
+      // without a macro file before.
+      {"NOROW", {}, "C:\\ZODADUDI.COM /P- FOO.XYZ", {}, {{"ERRORS.MAC", "old macros"}}},
+      {"NOSHELLM", {"SET COMSPEC=C:\\NONE.COM"}, "C:\\ZODADUDI.COM /P- FOO.PAS",
+       {"SET COMSPEC=C:\\ZCMD.COM"}, {{"FOO.PAS", ""}, {"LISTING.IN", kListing}, {"ERRORS.MAC", "old macros"}}},
+      {"NOMAC", {}, "C:\\ZODADUDI.COM FOO.PAS", {}, {{"FOO.PAS", ""}, {"LISTING.IN", "fine\r\n"}}},
   };
 }
 
@@ -620,4 +626,19 @@ TEST_F(Dos, OldListingOnAFatDisk) {
     EXPECT_FALSE(Has(k, "ERRORS.$$$")) << k;
     EXPECT_FALSE(Has(k, "ERRORS.$$B")) << k;
   }
+}
+
+// No stale macro file after a run that stopped before its pass; none is
+// made where none was.
+TEST_F(Dos, StoppedRunsLeaveNoStaleMacroFile) {
+  EXPECT_EQ(File("NOROW", "OUT.TXT"),
+            "ZODADUDI Error:  No matching command line found for extension \"XYZ\"\r\n\a");
+  EXPECT_EQ(ExitCode("NOROW"), 129);
+  EXPECT_TRUE(Has("NOROW", "ERRORS.MAC"));
+  EXPECT_EQ(File("NOROW", "ERRORS.MAC"), "");
+  EXPECT_EQ(ExitCode("NOSHELLM"), 129);
+  EXPECT_TRUE(Has("NOSHELLM", "ERRORS.MAC"));
+  EXPECT_EQ(File("NOSHELLM", "ERRORS.MAC"), "");
+  EXPECT_EQ(ExitCode("NOMAC"), 0);
+  EXPECT_FALSE(Has("NOMAC", "ERRORS.MAC"));
 }

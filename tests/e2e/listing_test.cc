@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "e2e/harness.h"
 #include "e2e/macros.h"
@@ -445,4 +446,49 @@ TEST_F(Listing, LeadInRowTakesTheLineBehindTheLeadIn) {
   std::string unique = "FILE: " + file;
   for (char& ch : unique) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
   EXPECT_EQ(Macros(), NextPrevLines(unique) + JumpLine("1", "2", "12", "3"));
+}
+
+// Something in the way at the macro source's name (another user's file, a
+// FIFO, a link) is refused and left as it was; the old macro file is
+// emptied and the listing stays as the compiler wrote it.
+TEST_F(Listing, SomethingInTheWayOfTheMacroSourceIsLeftAlone) {
+  std::string temp = dir / "$TEV$.TMP";
+  struct Case { const char* name; std::function<bool()> plant; const char* reason; } cases[] = {
+      {"another user's file",
+       [&] {
+         WriteFile(temp, "theirs");
+         return geteuid() == 0 && chown(temp.c_str(), 65534, 65534) == 0;
+       },
+       "in the way"},
+      {"a FIFO", [&] { return mkfifo(temp.c_str(), 0644) == 0; }, "not a regular file"},
+      {"a link", [&] {
+         WriteFile(dir / "victim", "precious");
+         return symlink((dir / "victim").c_str(), temp.c_str()) == 0;
+       },
+       "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    unlink(temp.c_str());
+    if (!c.plant()) {
+      std::cout << "skipped, needs root: " << c.name << "\n";
+      continue;
+    }
+    struct stat before;
+    ASSERT_EQ(lstat(temp.c_str(), &before), 0);
+    WriteFile(dir / "ERRORS.MAC", "old macros");
+    Result r = Compile({"/P-", "FOO.PAS"}, "FOO.PAS(5) Error\n");
+    EXPECT_EQ(r.exitCode, 129) << c.name;
+    EXPECT_EQ(r.out, Shown()) << c.name;
+    EXPECT_EQ(r.err, ErrorText(std::string("Cannot create $TEV$.TMP: ") + c.reason)) << c.name;
+    struct stat after;
+    ASSERT_EQ(lstat(temp.c_str(), &after), 0) << c.name << ": deleted";
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+    if (S_ISREG(after.st_mode)) EXPECT_EQ(ReadFile(temp), "theirs");
+    if (S_ISLNK(after.st_mode)) EXPECT_EQ(ReadFile(dir / "victim"), "precious");
+    EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "") << c.name;
+    EXPECT_EQ(Listed(), "FOO.PAS(5) Error\n") << c.name;
+    EXPECT_FALSE(Exists(dir / "ERRORS.$$$")) << c.name;
+    EXPECT_FALSE(Exists(dir / "QMAC.args")) << c.name;
+  }
 }
