@@ -126,12 +126,19 @@ void FinishWithMacros() {
   }
   EndPassMemory();
   // QMAC's redirection then writes into a file of ours, never through a link.
-  if (cap::kSharedFolders && !MakeOwnEmptyFile(g_run.macroFileName.View())) {
+  StrView macroFile = g_run.macroFileName.View();
+  bool madeHere = cap::kSharedFolders && KindOfName(macroFile) == EntryKind::None;
+  if (cap::kSharedFolders && !MakeOwnEmptyFile(macroFile)) {
     DeleteTempFile(g_run.tempFileName.View());
     return;
   }
   ChildEnd end = RunCommandLine(g_run.commandLine.View());
-  if (!NoErrorYet()) EmptyMacroFile();  // QMAC could not be started
+  if (!NoErrorYet()) {  // QMAC could not be started: none where none was
+    if (madeHere)
+      FileDelete(macroFile);
+    else
+      EmptyMacroFile();
+  }
   // QMAC may have taken the macro source away itself (mv $T $M).
   if (NoErrorYet())
     DeleteTempFile(g_run.tempFileName.View());
