@@ -206,8 +206,9 @@ TEST(Compile, BackslashInAnOptionValueIsKept) {
   EXPECT_EQ(ReadFile(dir / "grep.args"), Lines({"-o+n+r+", "a\\b", dir.path() + "/FOO.PAS"}));
 }
 
-// The compiler starts with the default handling of SIGINT, SIGQUIT and
-// SIGPIPE, though the program ignores the first two while it runs.
+// The compiler starts with the default handling of SIGINT, SIGQUIT, SIGPIPE
+// and SIGXFSZ, though the program ignores the first two while it runs and
+// the last two always.
 TEST(Compile, CompilerDoesNotInheritIgnoredSignals) {
   TempDir dir;
   WriteScript(dir.Bin() + "/tpc", "grep SigIgn /proc/$$/status > sigign\n");
@@ -216,7 +217,7 @@ TEST(Compile, CompilerDoesNotInheritIgnoredSignals) {
   std::string line = ReadFile(dir / "sigign");
   ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
   unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-  for (int sig : {SIGINT, SIGQUIT, SIGPIPE})
+  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ})
     EXPECT_EQ(mask & (1ull << (sig - 1)), 0u) << "signal " << sig << " ignored: " << line;
 }
 
