@@ -208,7 +208,7 @@ void RunPass(int16_t row) {
   if (IoStatus() != 0) {
     // A listing the command did not write means no errors; one that is
     // there but cannot be read is a failure.
-    if (KindOfEntry(g_run.errorListingName.View()) != EntryKind::None) {
+    if (KindOfName(g_run.errorListingName.View()) != EntryKind::None) {
       ReportTextFileFailure(g_listing, g_run.errorListingName.View());
     } else {
       // With W on the copy is made and thrown away all the same, so that a
@@ -327,7 +327,7 @@ bool OwnOrFree(StrView name, EntryKind kind, const char* verb) {
 
 bool ClearOldListing() {
   StrView name = g_run.errorListingName.View();
-  EntryKind kind = cap::kSharedFolders ? KindOfName(name) : KindOfEntry(name);
+  EntryKind kind = KindOfName(name);
   if (!OwnOrFree(name, kind, "read")) return false;
   // Where folders are shared, the redirections of the command and of QMAC
   // must meet no link and no other user's file: both names are checked now.

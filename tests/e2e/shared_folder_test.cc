@@ -427,3 +427,15 @@ TEST_F(SharedFolder, AWritePastTheFileSizeLimitFails) {
   EXPECT_FALSE(Exists(dir / "$TEV$.TMP"));
   EXPECT_FALSE(Exists(dir / "qmac.ran"));
 }
+
+// A listing that the command left as a dangling link is there but cannot be
+// read: a failure, not "no errors" (the check follows no link).
+TEST_F(SharedFolder, ADanglingLinkLeftAsTheListingIsReported) {
+  WriteScript(dir.Bin() + "/gcc", "rm -f errors.lst\nln -s nowhere errors.lst\n");
+  WriteFile(dir / "errors.err", "old\n");
+  Result r = RunPosix({"foo.c"});
+  EXPECT_EQ(r.exitCode, 129) << r.out;
+  EXPECT_EQ(r.err, ErrorText("Cannot read ./errors.lst: file not found"));
+  EXPECT_EQ(ReadFile(dir / "errors.err"), "");
+  EXPECT_FALSE(Exists(dir / "nowhere"));
+}
