@@ -108,6 +108,15 @@ void FinishAfterFailure() {
   EmptyMacroFile();
 }
 
+// No macro file from a QMAC that did not make one: the file made for it goes
+// again where none was before, else it is emptied.
+void NoMacroFileFromQmac(bool madeHere) {
+  if (madeHere)
+    FileDelete(g_run.macroFileName.View());
+  else
+    EmptyMacroFile();
+}
+
 void FinishWithMacros() {
   bool sourceWhole = TextClose(g_macroSource);
   bool listingClosed = TextClose(g_listing);
@@ -133,12 +142,7 @@ void FinishWithMacros() {
     return;
   }
   ChildEnd end = RunCommandLine(g_run.commandLine.View());
-  if (!NoErrorYet()) {  // QMAC could not be started: none where none was
-    if (madeHere)
-      FileDelete(macroFile);
-    else
-      EmptyMacroFile();
-  }
+  if (!NoErrorYet()) NoMacroFileFromQmac(madeHere);  // QMAC could not be started
   // QMAC may have taken the macro source away itself (mv $T $M).
   if (NoErrorYet())
     DeleteTempFile(g_run.tempFileName.View());
@@ -148,7 +152,7 @@ void FinishWithMacros() {
   if (cap::kCommandStatusCounts && end != ChildEnd::Ok) {
     // What a failed QMAC left is no macro file.
     ReportCommandFailure(false);
-    EmptyMacroFile();
+    NoMacroFileFromQmac(madeHere);
     return;
   }
   ConsoleLineEnd();
