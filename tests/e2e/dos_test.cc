@@ -23,6 +23,13 @@ struct DosCase {
   std::string command;                        // output goes to OUT.TXT
   std::vector<std::string> after;             // batch lines after the exit code is taken
   std::map<std::string, std::string> files;   // put into the folder first
+  // The folder lies on A:, a FAT floppy image, instead of C: (OUT.TXT and
+  // the exit code still go to C:\FOLDER); names made folders there, or given
+  // mattrib's attributes ("+h").
+  bool floppy = false;
+  std::map<std::string, std::string> attributes = {};
+  std::vector<std::string> folders = {};      // made in the folder, on C: or A:
+  std::map<std::string, std::string> links = {};  // on C:, name and the host file it leads to
 };
 
 const std::string kListing = "Turbo Pascal\r\n\r\nFOO.PAS(12): Error 3: Unknown identifier.\r\n";
@@ -39,6 +46,21 @@ std::string GnuListing() {
   std::string l = "FOO.PAS: In function 'read_v2':\r\n";
   for (int i = 1; i <= 13; ++i) l += "FOO.PAS:" + std::to_string(i) + ":" + std::to_string(i + 1) + ": e" + std::to_string(i) + "\r\n";
   return l + "foo.pas(20) Fatal: stop\r\n";
+}
+
+// Error lines of other files, one in a folder make entered, and lines that
+// name no file: not at the start, missing, found only by an 8.3 cut.
+std::string EveryFileListing() {
+  return "Turbo Pascal\r\n"
+         "In file included from FOO.PAS(1)\r\n"
+         "UNIT1.PAS(7,3) Error: x\r\n"
+         "SUB/B.PAS(5) Warning: y\r\n"
+         "make: Entering directory `C:/EVERY/SUB'\r\n"
+         "B.PAS(6) Note: in sub\r\n"
+         "make: Leaving directory `C:/EVERY/SUB'\r\n"
+         "LONGNAMEXY.PAS(2) Error: cut\r\n"
+         "MISSING.PAS(4) Error: z\r\n"
+         "FOO.PAS(12) Fatal: stop\r\n";
 }
 
 // A listing whose line end (CR, or CR LF) has its CR on byte cr, the last of
@@ -70,21 +92,38 @@ BufferEnd AtBufferEnd(size_t cr, const std::string& end) {
 }
 const size_t kPassFill = ZODADUDI_PASS_BUFFER, kOwnFill = ZODADUDI_DOS_TEXT_BUFFER;
 
-// What HOG.COM leaves free, in KB: the program's block (its stack top, from
-// the link map), and room for the shell and the compiler, but less than the
-// pass memory's two buffers.
-std::string HogKb() {
-  std::string map = ReadFile(kBuild + "/dos-obj/ZODADUDI.COM/ZODADUDI.COM.map");
-  size_t at = map.find("__stack_top = ");
-  if (at == std::string::npos) return "0";
-  size_t hex = map.rfind("0x", at);
-  unsigned long top = std::stoul(map.substr(hex, 18), nullptr, 16);
-  return std::to_string((top + 1023) / 1024 + 10);
-}
 std::map<std::string, std::string> WithFile(std::map<std::string, std::string> files,
                                             const std::string& name, const std::string& bytes) {
   files[name] = bytes;
   return files;
+}
+
+// The memory block ZODADUDI.COM keeps while a child runs, in KB, from its
+// link map: the end of its stack.
+unsigned long KeptKb() {
+  std::string map = ReadFile(kBuild + "/dos-obj/ZODADUDI.COM/ZODADUDI.COM.map");
+  size_t at = map.find("__stack_top = ");
+  size_t start = map.rfind("0x", at);
+  if (at == std::string::npos || start == std::string::npos) return 0;
+  return (std::stoul(map.substr(start, at - start), nullptr, 16) + 1023) / 1024;
+}
+
+// A lone LF is text on DOS, also right behind a CR LF; only CR ends a line.
+const std::string kLoneLf = "head\r\nchatter\nFOO.PAS(3) x\r\nFOO.PAS(5,2)\nmore\r\nok\r\n\nFOO.PAS(7) y\r\n";
+
+// A listing whose copy fills the pass memory's buffer: its first write is a
+// whole buffer.
+std::string BigListing() {
+  std::string l = kListing;
+  for (int i = 0; i < 100; ++i) l += std::string(98, 'q') + "\r\n";
+  return l;
+}
+
+// Working names of exactly 79 characters, the DOS capacity, in FOLDER.
+std::string Name79(const std::string& folder, const std::string& name) {
+  std::string tail = "..\\" + folder + "\\" + name, dots;
+  while (dots.size() + tail.size() < 79) dots += ".\\";
+  return dots + tail;
 }
 
 std::vector<DosCase> Cases() {
@@ -108,13 +147,19 @@ std::vector<DosCase> Cases() {
       {"GNUDEF", {}, "C:\\ZG.COM /S /Q-", {}, {}},
       {"LONGLINE", {}, "C:\\ZODADUDI.COM FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", LongListing()}}},
+      {"EVERY", {"MD SUB", "ECHO x> SUB\\B.PAS"}, "C:\\ZE.COM FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"UNIT1.PAS", ""}, {"LONGNAME.PAS", ""}, {"LISTING.IN", EveryFileListing()}}},
+      {"EVERYW", {}, "C:\\ZE.COM /W+ FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"UNIT1.PAS", ""}, {"LISTING.IN", "UNIT1.PAS(7,3) Error: x\r\nFOO.PAS(2)\r\n"}}},
+      {"EVERYDEF", {}, "C:\\ZE.COM /S /Q-", {}, {}},
       // The pass memory's buffers, then the program's own when little memory
-      // is left for the pass (HOG leaves it little).
+      // is left for the pass (HOG leaves the program the block it keeps and
+      // 10 KB: room for the compiler, too little for the pass's 16 KB).
       {"BUFCR", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kPassFill - 1, "\r").listing}}},
       {"BUFCRLF", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(2 * kPassFill - 1, "\r\n").listing}}},
-      {"OWNCRLF", {}, "C:\\BIN\\HOG.COM " + HogKb() + " C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+      {"OWNCRLF", {}, "C:\\BIN\\HOG.COM " + std::to_string(KeptKb() + 10) + " C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kOwnFill - 1, "\r\n").listing}}},
       // DOS keeps E.$$$ of E.$$$X: the copy's usual name is the listing.
       {"LONGEXT", {}, "C:\\ZODADUDI.COM /P- /OE.$$$X FOO.PAS", {}, source},
@@ -123,6 +168,40 @@ std::vector<DosCase> Cases() {
       // No keyboard behind standard input: the pauses do not wait.
       {"NULIN", {}, "C:\\ZODADUDI.COM /S FOO.PAS <NUL", {}, {}},
       {"FILEIN", {}, "C:\\ZODADUDI.COM /Z <EMPTY.TXT", {}, {{"EMPTY.TXT", ""}}},
+      {"LONELF", {}, "C:\\ZODADUDI.COM /P- FOO.PAS", {}, {{"FOO.PAS", ""}, {"LISTING.IN", kLoneLf}}},
+      // Only TMP is TMP: not TMPX, TMPDIR or TM, wherever they stand.
+      {"TMPX", {"SET TMP=", "SET TMPX=C:\\TEMPX", "SET TMPDIR=C:\\TEMPD", "SET TM=C:\\TM"},
+       "C:\\ZODADUDI.COM /P- FOO.PAS", {"SET TMPX=", "SET TMPDIR=", "SET TM="}, source},
+      {"TMPLAST", {"SET TMPDIR=C:\\TEMPD", "SET TMP=C:\\TMPLAST\\T"}, "C:\\ZODADUDI.COM /P- FOO.PAS",
+       {"SET TMP=", "SET TMPDIR="}, source, false, {}, {"T"}},
+      // Names of the full 79 characters are kept whole.
+      {"O79", {}, "C:\\ZODADUDI.COM /O" + Name79("O79", "ERRORS.LST") + " FOO.PAS", {}, source},
+      {"M79", {}, "C:\\ZODADUDI.COM /M" + Name79("M79", "ERRORS.MAC") + " FOO.PAS", {}, source},
+      // A lead-in row: the digits of the file's name are not the line.
+      {"MODROW", {}, "C:\\ZODADUDI.COM /P- PROG1.MOD", {},
+       {{"PROG1.MOD", ""}, {"LISTING.IN", "Modula-2\r\nFile: C:\\MODROW\\PROG1.MOD, Line 12, col 3: bad\r\n"}}},
+      // What stands at the listing's or the copy's name, on a host folder
+      // and on a FAT disk, where every file DOS wrote has the archive bit.
+      {"LSTDIR", {}, "C:\\ZODADUDI.COM /P- FOO.PAS", {}, {{"FOO.PAS", ""}}, false, {}, {"ERRORS.LST"}},
+      {"FATDIR", {}, "C:\\ZODADUDI.COM /P- FOO.PAS", {}, {{"FOO.PAS", ""}}, true, {}, {"ERRORS.LST"}},
+      {"COPYDIR", {}, "C:\\ZODADUDI.COM /P- FOO.PAS", {}, {{"FOO.PAS", ""}, {"LISTING.IN", kListing}},
+       false, {}, {"ERRORS.$$$"}},
+      // A disk that takes no byte: the host's /dev/full answers every write
+      // with ENOSPC. (DOSBox's own FAT disks lose data once full.)
+      {"DEVFULL", {}, "C:\\ZODADUDI.COM /P- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", BigListing()}, {"ERRORS.MAC", "old"}}, false, {}, {},
+       {{"ERRORS.$$$", "/dev/full"}}},
+      {"ARCH", {}, "C:\\ZODADUDI.COM /P- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", kListing}, {"ERRORS.LST", "old listing\r\n"}}, true},
+      {"HIDDEN", {}, "C:\\ZODADUDI.COM /P- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", kListing}, {"ERRORS.LST", "old listing\r\n"}}, true,
+       {{"ERRORS.LST", "+h +s"}}},
+      // Runs that stop before their pass, and one without error lines and
+      // without a macro file before.
+      {"NOROW", {}, "C:\\ZODADUDI.COM /P- FOO.XYZ", {}, {{"ERRORS.MAC", "old macros"}}},
+      {"NOSHELLM", {"SET COMSPEC=C:\\NONE.COM"}, "C:\\ZODADUDI.COM /P- FOO.PAS",
+       {"SET COMSPEC=C:\\ZCMD.COM"}, {{"FOO.PAS", ""}, {"LISTING.IN", kListing}, {"ERRORS.MAC", "old macros"}}},
+      {"NOMAC", {}, "C:\\ZODADUDI.COM FOO.PAS", {}, {{"FOO.PAS", ""}, {"LISTING.IN", "fine\r\n"}}},
       // The plain list: no QMAC, the list renamed over the old macro file the
       // backup way; TMP names no folder, and nothing is made there.
       {"PLAIN", {"SET TMP=C:\\NONE"}, "C:\\ZL.COM /P- FOO.PAS", {"SET TMP="},
@@ -143,6 +222,7 @@ class Dos : public ::testing::Test {
       WriteFile(c / com, ReadFile(kBuild + "/" + com));
     for (std::string com : {"TPC.COM", "QMAC.COM", "KEYS.COM", "HOG.COM"})
       WriteFile(c / ("BIN/" + com), ReadFile(kBuild + "/" + com));
+    WriteFile(c / "BIN/M2COMP.COM", ReadFile(kBuild + "/TPC.COM"));
     // A copy with installed settings.
     WriteFile(c / "ZP.TOML",
               "insertion_character = 42\n[[extensions]]\nextension = \"PAS\"\n"
@@ -157,6 +237,12 @@ class Dos : public ::testing::Test {
               "[macros.jump_to_error]\nline1 = \"$K $F:$S$Y: $X\"\nline2 = \"\"\n");
     o.args = {"apply", c / "ZODADUDI.COM", c / "ZG.TOML", "--output", c / "ZG.COM"};
     installedGnu_ = Invoke(o);
+    // Every file too, and $G in the template.
+    WriteFile(c / "ZE.TOML",
+              "gnu_positions = true\nevery_error = true\nevery_file = true\n[flags]\nB = false\n"
+              "W = false\n[macros.jump_to_error]\nline1 = \"$K $G:$S$Y: $X\"\nline2 = \"\"\n");
+    o.args = {"apply", c / "ZODADUDI.COM", c / "ZE.TOML", "--output", c / "ZE.COM"};
+    installedEvery_ = Invoke(o);
     // The plain list with no QMAC command line; one short line per error.
     WriteFile(c / "ZL.TOML",
               "plain_list = true\nqmac_command = \"\"\n[flags]\nB = false\n"
@@ -166,33 +252,77 @@ class Dos : public ::testing::Test {
     o.args = {"apply", c / "ZODADUDI.COM", c / "ZL.TOML", "--output", c / "ZL.COM"};
     installedPlain_ = Invoke(o);
 
-    // The cases run from a batch file on C:, since DOSBox's autoexec holds
-    // only 4 KB.
+    // DOSBox's autoexec holds only a few KB: the run is a batch file of its own.
     std::string batch = "SET COMSPEC=C:\\ZCMD.COM\nSET PATH=C:\\BIN;Z:\\\n";
+    prepared_ = Sh("mformat -C -f 1440 -i '" + Floppy() + "' ::") == 0;
+    batch += "imgmount a " + Floppy() + " -t floppy\n";
     for (const DosCase& k : Cases()) {
       mkdir((c / k.folder).c_str(), 0755);
-      for (const auto& f : k.files) WriteFile(c / (k.folder + "/" + f.first), f.second);
-      batch += "CD \\" + k.folder + "\n";
+      std::string here;  // where the case's own files go
+      if (k.floppy) {
+        here = "C:\\" + k.folder + "\\";
+        prepared_ = prepared_ && ToFloppy(k);
+        batch += DosMark(k.folder) + "\nA:\nCD \\" + k.folder + "\n";
+      } else {
+        for (const auto& f : k.files) WriteFile(c / (k.folder + "/" + f.first), f.second);
+        for (const std::string& d : k.folders) mkdir((c / (k.folder + "/" + d)).c_str(), 0755);
+        for (const auto& l : k.links)
+          prepared_ = symlink(l.second.c_str(), (c / (k.folder + "/" + l.first)).c_str()) == 0 && prepared_;
+        batch += DosMark(k.folder) + "\nCD \\" + k.folder + "\n";
+      }
       for (const std::string& l : k.before) batch += l + "\n";
-      batch += k.command + " > OUT.TXT\n";
+      batch += k.command + " > " + here + "OUT.TXT\n";
       for (int level : {1, 2, 129, 130})
-        batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO yes> R" + std::to_string(level) + ".TXT\n";
+        batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO yes> " + here + "R" + std::to_string(level) +
+                 ".TXT\n";
       for (const std::string& l : k.after) batch += l + "\n";
+      if (k.floppy) batch += "C:\n";
     }
-    batch += "exit\n";
-    WriteFile(c / "CASES.BAT", CrLf(batch));
+    batch += DosMark("END") + "\nexit\n";
+    WriteFile(c / "RUN.BAT", CrLf(batch));
     WriteFile(c / "dosbox.conf", "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\nmount c " + c.path() +
-                                     "\nc:\nC:\\CASES.BAT\nexit\n");
-    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 120 dosbox -conf '" +
-                      (c / "dosbox.conf") + "' -exit >'" + (c / "dosbox.log") + "' 2>&1";
-    dosboxStatus_ = system(cmd.c_str());
+                                     "\nc:\nC:\\RUN.BAT\nexit\n");
+    for (std::string k : {"ARCH", "HIDDEN"}) oldListingAttributes_[k] = FloppyAttributes(k + "/ERRORS.LST");
+    dosboxFailure_ = RunDosBox(c.path(), c / "dosbox.conf", c / "dosbox.log");
+    // What the floppy cases left, beside their OUT.TXT.
+    for (const DosCase& k : Cases())
+      if (k.floppy)
+        prepared_ = Sh("mcopy -s -n -i '" + Floppy() + "' '::/" + k.folder + "/*' '" + (c / k.folder) + "/'") == 0 &&
+                      prepared_;
   }
   static void TearDownTestSuite() { drive_.reset(); }
+
+  static int Sh(const std::string& cmd) { return system(cmd.c_str()); }
+  static std::string Floppy() { return *drive_ / "A.IMG"; }
+  // Puts a case's folder and files on the floppy image.
+  static bool ToFloppy(const DosCase& k) {
+    std::string img = "-i '" + Floppy() + "' ";
+    std::string at = "::/" + k.folder;
+    if (Sh("mmd " + img + at) != 0) return false;
+    TempDir staging;
+    for (const auto& f : k.files) {
+      WriteFile(staging / f.first, f.second);
+      if (Sh("mcopy " + img + "'" + (staging / f.first) + "' " + at + "/") != 0) return false;
+    }
+    for (const std::string& d : k.folders)
+      if (Sh("mmd " + img + at + "/" + d) != 0) return false;
+    for (const auto& a : k.attributes)
+      if (Sh("mattrib " + img + a.second + " " + at + "/" + a.first) != 0) return false;
+    return true;
+  }
+  // mattrib's view of an entry on the floppy image ("A" the archive bit).
+  static std::string FloppyAttributes(const std::string& name) {
+    std::string out = *drive_ / "attributes.txt";
+    Sh("mattrib -i '" + Floppy() + "' '::/" + name + "' >'" + out + "' 2>&1");
+    std::string line = ReadFile(out);
+    return line.substr(0, line.find("::/"));
+  }
 
  protected:
   void SetUp() override {
     ASSERT_EQ(system("command -v dosbox >/dev/null"), 0) << "DOSBox (package dosbox) is needed";
-    ASSERT_EQ(dosboxStatus_, 0) << ReadFile(*drive_ / "dosbox.log");
+    ASSERT_EQ(dosboxFailure_, "") << ReadFile(*drive_ / "dosbox.log");
+    ASSERT_TRUE(prepared_) << "the drives could not be prepared; the floppy image needs mtools (package mtools)";
   }
   static std::string File(const std::string& folder, const std::string& name) {
     return ReadFile(*drive_ / (folder + "/" + name));
@@ -208,16 +338,22 @@ class Dos : public ::testing::Test {
     return code;
   }
   static std::unique_ptr<TempDir> drive_;
-  static int dosboxStatus_;
+  static std::string dosboxFailure_;
+  static bool prepared_;
+  static std::map<std::string, std::string> oldListingAttributes_;
   static Result installed_;
   static Result installedGnu_;
+  static Result installedEvery_;
   static Result installedPlain_;
 };
 
 std::unique_ptr<TempDir> Dos::drive_;
-int Dos::dosboxStatus_ = -1;
+std::string Dos::dosboxFailure_;
+bool Dos::prepared_ = false;
+std::map<std::string, std::string> Dos::oldListingAttributes_;
 Result Dos::installed_;
 Result Dos::installedGnu_;
+Result Dos::installedEvery_;
 Result Dos::installedPlain_;
 
 }  // namespace
@@ -344,6 +480,30 @@ TEST_F(Dos, InstalledSettingsAreObeyed) {
                  std::string(64, '\xC4') + "\n   PAS      tpc /x $F >$O\n\nQEdit macro creation is disabled\n"));
 }
 
+// Every file: the error lines of other files get jump macros naming them
+// ($G), relative names from the folder make entered, '/' as '\\'; a name
+// that DOS finds only by its 8.3 cut names no file. The copy marks them all.
+TEST_F(Dos, EveryFileNamesTheFileOfEachError) {
+  ASSERT_EQ(installedEvery_.exitCode, 0) << installedEvery_.err;
+  EXPECT_EQ(ExitCode("EVERY"), 1);
+  EXPECT_EQ(File("EVERY", "MACRO.SRC"),
+            "1 C:\\EVERY\\UNIT1.PAS:7:3: Error: x\r\n"
+            "2 C:\\EVERY\\SUB\\B.PAS:5: Warning: y\r\n"
+            "3 C:\\EVERY\\SUB\\B.PAS:6: Note: in sub\r\n"
+            "4 C:\\EVERY\\FOO.PAS:12: Fatal: stop\r\n");
+  EXPECT_EQ(File("EVERY", "ERRORS.LST"), EveryFileListing());
+  EXPECT_EQ(ExitCode("EVERYW"), 1);
+  EXPECT_EQ(File("EVERYW", "ERRORS.LST"),
+            "\r\nUNIT1.PAS(\xFF" "7,\xFF" "3) Error: x\r\nFOO.PAS(\xFF" "2)" + std::string(69, ' ') + "\xFF" "1\r\n");
+  std::string macros = File("EVERYW", "MACRO.SRC");
+  EXPECT_NE(macros.find("\r\n1 C:\\EVERYW\\UNIT1.PAS:7:3: Error: x\r\n2 C:\\EVERYW\\FOO.PAS:2: \r\n"),
+            std::string::npos) << macros;
+  std::string screen = File("EVERYDEF", "OUT.TXT");
+  std::string tail = "QEdit macro creation is disabled\r\nExtensions in force: GNU positions, every error, every file\r\n";
+  ASSERT_GE(screen.size(), tail.size());
+  EXPECT_EQ(screen.substr(screen.size() - tail.size()), tail);
+}
+
 // A CR or CR LF on the last byte of a buffer fill, with the pass memory's
 // buffers and, when the program cannot have that memory, with its own.
 TEST_F(Dos, ALineEndOnTheLastByteOfABufferFill) {
@@ -395,6 +555,109 @@ TEST_F(Dos, PausesDoNotWaitWithoutAKeyboard) {
   EXPECT_EQ(File("FILEIN", "OUT.TXT"),
             CrLf(ErrorLine("Unrecognized command switch \"Z\"", true) + UsageScreen()));
   EXPECT_EQ(ExitCode("FILEIN"), 129);
+}
+
+// A lone LF does not end a line on DOS: the rows and the copy show it.
+TEST_F(Dos, ALoneLineFeedIsText) {
+  EXPECT_EQ(ExitCode("LONELF"), 1);
+  const std::string y = "\xFF";
+  EXPECT_EQ(File("LONELF", "ERRORS.LST"),
+            "head\r\nchatter\nFOO.PAS(" + y + "3) x" + std::string(59, ' ') + y + "1\r\nFOO.PAS(" + y + "5," +
+                y + "2)\nmore\r\nok\r\n\nFOO.PAS(" + y + "7) y" + std::string(66, ' ') + y + "1\r\n");
+  EXPECT_EQ(File("LONELF", "MACRO.SRC"), StartupLines("C:\\LONELF\\FOO.PAS", ".\\ERRORS.LST", "2", "3", "") +
+                                             NextPrevLines("FOO.PAS") + JumpLine("1", "2", "3", "") +
+                                             JumpLine("2", "3", "5", "2") + JumpLine("3", "5", "7", ""));
+}
+
+TEST_F(Dos, OnlyTmpNamesTheTemporaryFolder) {
+  EXPECT_EQ(File("TMPX", "QMAC.ARG"), " .\\ERRORS.MAC $TEV$.TMP B N");
+  EXPECT_EQ(ExitCode("TMPX"), 1);
+  EXPECT_EQ(File("TMPLAST", "QMAC.ARG"), " .\\ERRORS.MAC C:\\TMPLAST\\T\\$TEV$.TMP B N");
+  EXPECT_EQ(ExitCode("TMPLAST"), 1);
+}
+
+// /O and /M values of 79 characters, the DOS capacity, are used whole.
+TEST_F(Dos, WorkingNamesOfTheFullCapacity) {
+  std::string listing = Name79("O79", "ERRORS.LST"), macros = Name79("M79", "ERRORS.MAC");
+  ASSERT_EQ(listing.size(), 79u);
+  ASSERT_EQ(macros.size(), 79u);
+  EXPECT_EQ(File("O79", "OUT.TXT"), "tpc /q    C:\\O79\\FOO.PAS   >" + listing +
+                                        "\r\n\r\nQMAC .\\ERRORS.MAC $TEV$.TMP B N\r\n\r\n\r\n"
+                                        "ZODADUDI:  Macro file created for QEdit\r\n");
+  EXPECT_EQ(ExitCode("O79"), 1);
+  EXPECT_EQ(File("O79", "ERRORS.LST"), "Turbo Pascal\r\n\r\nFOO.PAS(\xFF" "12): Error 3: Unknown identifier." +
+                                           std::string(38, ' ') + "\xFF" "1\r\n");
+  EXPECT_EQ(File("O79", "MACRO.SRC"), StartupLines("C:\\O79\\FOO.PAS", listing, "3", "12", "") +
+                                          NextPrevLines("FOO.PAS") + JumpLine("1", "3", "12", ""));
+  EXPECT_EQ(File("M79", "QMAC.ARG"), " " + macros + " $TEV$.TMP B N");
+  EXPECT_EQ(ExitCode("M79"), 1);
+}
+
+TEST_F(Dos, LeadInRowTakesTheLineBehindTheLeadIn) {
+  EXPECT_EQ(ExitCode("MODROW"), 1);
+  EXPECT_EQ(File("MODROW", "TPC.ARG"), " C:\\MODROW\\PROG1.MOD");
+  EXPECT_EQ(File("MODROW", "MACRO.SRC"),
+            StartupLines("C:\\MODROW\\PROG1.MOD", ".\\ERRORS.LST", "2", "12", "3") +
+                NextPrevLines("FILE: C:\\MODROW\\PROG1.MOD") + JumpLine("1", "2", "12", "3"));
+}
+
+// What stands in the way of the run's own files, and a disk that is full:
+// the run stops with the reason, the listing as the compiler left it.
+TEST_F(Dos, FilesInTheWayAndAFullDisk) {
+  struct Case { std::string folder, out, listing; } cases[] = {
+      {"LSTDIR", "ZODADUDI Error:  Cannot read .\\ERRORS.LST: not a regular file\r\n\a", ""},
+      {"FATDIR", "ZODADUDI Error:  Cannot read .\\ERRORS.LST: not a regular file\r\n\a", ""},
+      // DOSBox gives its own reason for the folder (file not found).
+      {"COPYDIR", "tpc /q    C:\\COPYDIR\\FOO.PAS   >.\\ERRORS.LST\r\n\r\nZODADUDI Error:  Cannot create .\\ERRORS.$$$: ",
+       kListing},
+      {"DEVFULL", "tpc /q    C:\\DEVFULL\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n"
+                  "ZODADUDI Error:  Cannot write .\\ERRORS.$$$: disk full\r\n\a", BigListing()},
+  };
+  for (const Case& c : cases) {
+    std::string out = File(c.folder, "OUT.TXT");
+    if (c.folder == "COPYDIR")
+      EXPECT_EQ(out.substr(0, c.out.size()), c.out) << c.folder;
+    else
+      EXPECT_EQ(out, c.out) << c.folder;
+    EXPECT_EQ(ExitCode(c.folder), 129) << c.folder;
+    EXPECT_EQ(Has(c.folder, "TPC.ARG"), !c.listing.empty()) << c.folder;
+    if (!c.listing.empty()) EXPECT_TRUE(File(c.folder, "ERRORS.LST") == c.listing) << c.folder;
+    EXPECT_FALSE(Has(c.folder, "$TEV$.TMP")) << c.folder;
+    EXPECT_FALSE(Has(c.folder, "QMAC.ARG")) << c.folder;
+  }
+  EXPECT_EQ(File("DEVFULL", "ERRORS.MAC"), "");
+  EXPECT_FALSE(Has("DEVFULL", "ERRORS.$$$"));
+}
+
+// An old listing on a FAT disk carries the archive bit, and may be hidden:
+// it is a regular file all the same, deleted and replaced by the run's copy.
+TEST_F(Dos, OldListingOnAFatDisk) {
+  EXPECT_NE(oldListingAttributes_["ARCH"].find('A'), std::string::npos) << oldListingAttributes_["ARCH"];
+  EXPECT_NE(oldListingAttributes_["HIDDEN"].find('H'), std::string::npos) << oldListingAttributes_["HIDDEN"];
+  for (std::string k : {"ARCH", "HIDDEN"}) {
+    EXPECT_EQ(ExitCode(k), 1) << k << File(k, "OUT.TXT");
+    EXPECT_EQ(File(k, "ERRORS.LST"), "Turbo Pascal\r\n\r\nFOO.PAS(\xFF" "12): Error 3: Unknown identifier." +
+                                         std::string(38, ' ') + "\xFF" "1\r\n") << k;
+    EXPECT_EQ(File(k, "MACRO.SRC"), StartupLines("A:\\" + k + "\\FOO.PAS", ".\\ERRORS.LST", "3", "12", "") +
+                                        NextPrevLines("FOO.PAS") + JumpLine("1", "3", "12", "")) << k;
+    EXPECT_FALSE(Has(k, "ERRORS.$$$")) << k;
+    EXPECT_FALSE(Has(k, "ERRORS.$$B")) << k;
+  }
+}
+
+// No stale macro file after a run that stopped before its pass; none is
+// made where none was.
+TEST_F(Dos, StoppedRunsLeaveNoStaleMacroFile) {
+  EXPECT_EQ(File("NOROW", "OUT.TXT"),
+            "ZODADUDI Error:  No matching command line found for extension \"XYZ\"\r\n\a");
+  EXPECT_EQ(ExitCode("NOROW"), 129);
+  EXPECT_TRUE(Has("NOROW", "ERRORS.MAC"));
+  EXPECT_EQ(File("NOROW", "ERRORS.MAC"), "");
+  EXPECT_EQ(ExitCode("NOSHELLM"), 129);
+  EXPECT_TRUE(Has("NOSHELLM", "ERRORS.MAC"));
+  EXPECT_EQ(File("NOSHELLM", "ERRORS.MAC"), "");
+  EXPECT_EQ(ExitCode("NOMAC"), 0);
+  EXPECT_FALSE(Has("NOMAC", "ERRORS.MAC"));
 }
 
 // The plain list: the macro source becomes the macro file with CR LF line

@@ -129,28 +129,39 @@ TEST_F(PlainList, QmacRunsWhenItHasACommandLine) {
   EXPECT_FALSE(Exists(dir / "$TEV$.TMP"));
 }
 
-// Anything but a regular file at the macro file's name is refused and left
-// as it was: a folder, a link to a file, a dangling link.
-TEST_F(PlainList, WhatIsNoRegularFileAtTheMacroFilesNameStays) {
-  mkdir((dir / "out").c_str(), 0755);
-  WriteFile(dir / "out/keep.txt", "kept");
+// Anything but a regular file of the user's own that the compiler leaves at
+// the macro file's name is refused at the rename and left as it was: a
+// folder, a link to a file, a dangling link, another user's file.
+TEST_F(PlainList, WhatTheCommandLeavesAtTheMacroFilesNameStays) {
   WriteFile(dir / "target.txt", "precious");
-  ASSERT_EQ(symlink("target.txt", (dir / "to-file").c_str()), 0);
-  ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
-  for (std::string name : {"out", "to-file", "dangling"}) {
-    Result r = Compile({"/P-", "/M" + name, "FOO.PAS"});
-    EXPECT_EQ(r.exitCode, 129) << name;
-    EXPECT_EQ(r.out, Shown()) << name;
-    EXPECT_EQ(r.err, ErrorText("Cannot replace " + name + ": not a regular file")) << name;
-    EXPECT_FALSE(Exists(dir / "$TEV$.TMP")) << name;
-    EXPECT_EQ(ReadFile(dir / "ERRORS.LST"), Annotated()) << name;
+  struct Case { const char* what; std::string make; const char* reason; } cases[] = {
+      {"folder", "mkdir ERRORS.MAC && echo kept > ERRORS.MAC/keep.txt", "not a regular file"},
+      {"link", "ln -s target.txt ERRORS.MAC", "not a regular file"},
+      {"dangling link", "ln -s nowhere ERRORS.MAC", "not a regular file"},
+      {"another user's file", "echo theirs > ERRORS.MAC && chown 54321 ERRORS.MAC", "in the way"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.what) == "another user's file" && geteuid() != 0) continue;  // chown needs root
+    WriteScript(dir.Bin() + "/tpc", "cat listing.in\n" + c.make + "\n");
+    Result r = Compile({"/P-", "FOO.PAS"});
+    EXPECT_EQ(r.exitCode, 129) << c.what;
+    EXPECT_EQ(r.out, Shown()) << c.what;
+    EXPECT_EQ(r.err, ErrorText(std::string("Cannot replace .\\ERRORS.MAC: ") + c.reason)) << c.what;
+    EXPECT_FALSE(Exists(dir / "$TEV$.TMP")) << c.what;
+    EXPECT_EQ(ReadFile(dir / "ERRORS.LST"), Annotated()) << c.what;
+    if (std::string(c.what) == "folder") {
+      EXPECT_EQ(ReadFile(dir / "ERRORS.MAC/keep.txt"), "kept\n");
+      ASSERT_EQ(system(("rm -r '" + dir / "ERRORS.MAC" + "'").c_str()), 0);
+    } else if (std::string(c.what) == "another user's file") {
+      EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "theirs\n");
+      unlink((dir / "ERRORS.MAC").c_str());
+    } else {
+      EXPECT_TRUE(IsLink(dir / "ERRORS.MAC")) << c.what;
+      unlink((dir / "ERRORS.MAC").c_str());
+    }
   }
-  EXPECT_EQ(ReadFile(dir / "out/keep.txt"), "kept");
-  EXPECT_TRUE(IsLink(dir / "to-file"));
-  EXPECT_TRUE(IsLink(dir / "dangling"));
   EXPECT_EQ(ReadFile(dir / "target.txt"), "precious");
   EXPECT_FALSE(Exists(dir / "nowhere"));
-  EXPECT_EQ(Starts(), 3);
 }
 
 TEST_F(PlainList, DefaultsScreenNamesIt) {
