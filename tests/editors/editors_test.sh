@@ -2,7 +2,7 @@
 # The error list of presets/posix.toml read by the real clients: real gcc,
 # g++, fpc and make runs through the preset, then Vim's quickfix and Emacs's
 # compilation-mode over errors.err, and the VS Code problem matcher of the
-# README under node. Every entry must have the file, line, column and message
+# guide (docs/guide.md) under node. Every entry must have the file, line, column and message
 # that the compiler wrote, in whichever file; lines that are no error give no
 # entry.
 # Usage: editors_test.sh SOURCE-DIR PROGRAM-WITH-THE-PRESET
@@ -79,8 +79,8 @@ check() {  # NAME WANTED-FILE
   cut -d'|' -f1-3 "$wanted" | uniq >emacs.want
   emacs_entries >emacs.got
   cmp -s emacs.want emacs.got || fail "$name: Emacs's next-error steps differ:"$'\n'"$(diff emacs.want emacs.got)"
-  node "$src/tests/editors/problem_matcher.js" "$src/README.md" errors.err >node.got ||
-    fail "$name: the README's problem matcher did not run"
+  node "$src/tests/editors/problem_matcher.js" "$src/docs/guide.md" errors.err >node.got ||
+    fail "$name: the guide's problem matcher did not run"
   cmp -s "$wanted" node.got || fail "$name: the problem matcher's matches differ:"$'\n'"$(diff "$wanted" node.got)"
   echo "$name: $(wc -l <"$wanted") entries in Vim, Emacs and the problem matcher"
 }
