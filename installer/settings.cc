@@ -52,6 +52,10 @@ std::string ShowSettings(const ConfigBlock& block, const std::string& programNam
 }
 
 std::string FromDosText(const std::string& text) {
+  // Only a Ctrl-Z and the bytes past 7Fh change: text without them stays.
+  bool plain = true;
+  for (char c : text) plain = plain && c != 0x1A && static_cast<unsigned char>(c) < 0x80;
+  if (plain) return text;
   std::string out;
   enum { kPlain, kBasic, kLiteral, kMultiBasic, kMultiLiteral, kComment } state = kPlain;
   auto at = [&](size_t i, const char* s) { return text.compare(i, strlen(s), s) == 0; };
