@@ -31,6 +31,8 @@ const Key kKeys[] = {
      "line and column only right behind the lead-in, as in file:12:5"},
     {kTop, "every_error", kBit, FIELD(extensionFlags), kFlagEveryError,
      "a jump macro for every error line, not only the first ones"},
+    {kTop, "swap", kBit, FIELD(extensionFlags), kFlagSwap,
+     "DOS: swapped out to a file while the compiler and QMAC run"},
     {kTop, "extensions", kRows, 0, 0, "no rows in the extension table"},
     {kTop, "flags", kTable, 0, kFlags, nullptr},
     {kTop, "macros", kTable, 0, kMacros, nullptr},

@@ -26,6 +26,7 @@ const int16_t kMaxRows = 10;
 // as it always did.
 const uint8_t kFlagGnuPositions = 0x01;  // GNU-style file:line:col positions
 const uint8_t kFlagEveryError = 0x02;    // a jump macro for every error line
+const uint8_t kFlagSwap = 0x10;          // DOS: swapped out while a child runs
 
 // Every member is built of bytes, so the struct has no padding.
 struct ConfigBlock {

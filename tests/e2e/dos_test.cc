@@ -2,6 +2,7 @@
 // this file in a folder of its own, with stand-in TPC and QMAC programs and
 // ZCMD.COM as COMSPEC; the checks then read the files it left.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -126,82 +127,207 @@ std::vector<DosCase> Cases() {
   };
 }
 
-class Dos : public ::testing::Test {
- public:
-  static void SetUpTestSuite() {
-    drive_ = std::make_unique<TempDir>();
-    const TempDir& c = *drive_;
-    mkdir((c / "BIN").c_str(), 0755);
-    for (std::string com : {"ZODADUDI.COM", "ZCMD.COM"})
-      WriteFile(c / com, ReadFile(kBuild + "/" + com));
-    for (std::string com : {"TPC.COM", "QMAC.COM", "KEYS.COM", "HOG.COM"})
-      WriteFile(c / ("BIN/" + com), ReadFile(kBuild + "/" + com));
-    // A copy with installed settings.
-    WriteFile(c / "ZP.TOML",
-              "insertion_character = 42\n[[extensions]]\nextension = \"PAS\"\n"
-              "command = \"tpc /x $F >$O\"\nunique = \"\"\nlead_in = \"\"\n");
-    Options o;
-    o.program = kBuild + "/zodadudi-install";
-    o.args = {"apply", c / "ZODADUDI.COM", c / "ZP.TOML", "--output", c / "ZP.COM"};
-    installed_ = Invoke(o);
-    // Both extension flags, and an error list for a template.
-    WriteFile(c / "ZG.TOML",
-              "gnu_positions = true\nevery_error = true\n[flags]\nB = false\nW = false\n"
-              "[macros.jump_to_error]\nline1 = \"$K $F:$S$Y: $X\"\nline2 = \"\"\n");
-    o.args = {"apply", c / "ZODADUDI.COM", c / "ZG.TOML", "--output", c / "ZG.COM"};
-    installedGnu_ = Invoke(o);
+// Copies of the program that a session installs from its C:\ZODADUDI.COM:
+// the file's name and the settings applied.
+struct Install {
+  std::string name, settings;
+};
 
+// Installed settings, and GNU positions, every error and an error list for a
+// template: on every drive.
+const std::vector<Install> kCopies = {
+    {"ZP.COM",
+     "insertion_character = 42\n[[extensions]]\nextension = \"PAS\"\n"
+     "command = \"tpc /x $F >$O\"\nunique = \"\"\nlead_in = \"\"\n"},
+    {"ZG.COM",
+     "gnu_positions = true\nevery_error = true\n[flags]\nB = false\nW = false\n"
+     "[macros.jump_to_error]\nline1 = \"$K $F:$S$Y: $X\"\nline2 = \"\"\n"},
+};
+
+// A drive C: with the programs, the stand-ins and the cases' folders, all
+// cases carried out by one headless DOSBox run of C:\CASES.BAT. The
+// exit code is taken as IF ERRORLEVEL sees it.
+struct Session {
+  std::unique_ptr<TempDir> drive = std::make_unique<TempDir>();
+  std::vector<Result> installs;
+  int status = -1;
+
+  // program goes to C:\ZODADUDI.COM; conf is put in front of the config's
+  // [autoexec], mounts into it before the cases.
+  void Run(const std::string& program, const std::vector<Install>& copies, const std::vector<DosCase>& cases,
+           const std::string& conf = "", const std::string& mounts = "") {
+    const TempDir& c = *drive;
+    mkdir((c / "BIN").c_str(), 0755);
+    WriteFile(c / "ZODADUDI.COM", ReadFile(program));
+    WriteFile(c / "ZCMD.COM", ReadFile(kBuild + "/ZCMD.COM"));
+    for (std::string com : {"TPC.COM", "QMAC.COM", "KEYS.COM", "HOG.COM", "HOOK.COM"})
+      WriteFile(c / ("BIN/" + com), ReadFile(kBuild + "/" + com));
+    for (const Install& copy : copies) {
+      WriteFile(c / "COPY.TOML", copy.settings);
+      Options o;
+      o.program = kBuild + "/zodadudi-install";
+      o.args = {"apply", c / "ZODADUDI.COM", c / "COPY.TOML", "--output", c / copy.name};
+      installs.push_back(Invoke(o));
+    }
     // The cases run from a batch file on C:, since DOSBox's autoexec holds
     // only 4 KB.
     std::string batch = "SET COMSPEC=C:\\ZCMD.COM\nSET PATH=C:\\BIN;Z:\\\n";
-    for (const DosCase& k : Cases()) {
+    for (const DosCase& k : cases) {
       mkdir((c / k.folder).c_str(), 0755);
       for (const auto& f : k.files) WriteFile(c / (k.folder + "/" + f.first), f.second);
       batch += "CD \\" + k.folder + "\n";
       for (const std::string& l : k.before) batch += l + "\n";
       batch += k.command + " > OUT.TXT\n";
-      for (int level : {1, 2, 129, 130})
+      for (int level : {1, 2, 129, 130, 255})
         batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO yes> R" + std::to_string(level) + ".TXT\n";
       for (const std::string& l : k.after) batch += l + "\n";
     }
     batch += "exit\n";
     WriteFile(c / "CASES.BAT", CrLf(batch));
-    WriteFile(c / "dosbox.conf", "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\nmount c " + c.path() +
-                                     "\nc:\nC:\\CASES.BAT\nexit\n");
+    WriteFile(c / "dosbox.conf", "[sdl]\noutput=surface\n[cpu]\ncycles=max\n" + conf + "[autoexec]\nmount c " +
+                                     c.path() + "\n" + mounts + "c:\nC:\\CASES.BAT\nexit\n");
     std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 120 dosbox -conf '" +
                       (c / "dosbox.conf") + "' -exit >'" + (c / "dosbox.log") + "' 2>&1";
-    dosboxStatus_ = system(cmd.c_str());
+    status = system(cmd.c_str());
   }
-  static void TearDownTestSuite() { drive_.reset(); }
+  std::string File(const std::string& folder, const std::string& name) const {
+    return ReadFile(*drive / (folder + "/" + name));
+  }
+  bool Has(const std::string& folder, const std::string& name) const {
+    return Exists(*drive / (folder + "/" + name));
+  }
+  // The exit code: 0, 1, 2 (2..128), 129, 130 (130..254) or 255.
+  int ExitCode(const std::string& folder) const {
+    int code = 0;
+    for (int level : {1, 2, 129, 130, 255})
+      if (!File(folder, "R" + std::to_string(level) + ".TXT").empty()) code = level;
+    return code;
+  }
+  // Every file of a folder by name, with its bytes.
+  std::map<std::string, std::string> Files(const std::string& folder) const {
+    std::map<std::string, std::string> files;
+    DIR* dir = opendir((*drive / folder).c_str());
+    if (dir == nullptr) return files;
+    while (dirent* e = readdir(dir)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") files[name] = File(folder, name);
+    }
+    closedir(dir);
+    return files;
+  }
+  // The largest block that TPC could allocate, in bytes.
+  long FreeBytes(const std::string& folder) const { return std::atol(File(folder, "PARAS.TXT").c_str()) * 16; }
+};
+
+// A copy of the program with swapping on, in folder.
+std::string SwappingCopy(const TempDir& folder) {
+  WriteFile(folder / "SWAP.TOML", "swap = true\n");
+  Options o;
+  o.program = kBuild + "/zodadudi-install";
+  o.args = {"apply", kBuild + "/ZODADUDI.COM", folder / "SWAP.TOML", "--output", folder / "ZS.COM"};
+  Result r = Invoke(o);
+  return r.exitCode == 0 ? folder / "ZS.COM" : "";
+}
+
+// TPC started through ZCMD as the program starts it, without the program.
+const DosCase kDirect = {"DIRECT", {}, "C:\\ZCMD.COM /C C:\\BIN\\TPC.COM", {}, {{"LISTING.IN", "x\r\n"}}};
+
+// The swap file cannot go to TMP: a read-only drive (D:, a CD-ROM), a full
+// one (A:, a floppy with 20 KB free). The macro source is given a folder,
+// so that only the swap file goes there. TMPOK swaps into the current folder.
+const std::map<std::string, std::string> kSwapSource = {{"FOO.PAS", "program foo;\r\n"},
+                                                        {"LISTING.IN", kListing}};
+std::vector<DosCase> UnswappableCases() {
+  return {
+      {"TMPOK", {}, "C:\\ZT.COM FOO.PAS", {}, kSwapSource},
+      {"TMPCD", {"SET TMP=D:\\"}, "C:\\ZT.COM FOO.PAS", {"SET TMP="}, kSwapSource},
+      {"TMPFULL", {"SET TMP=A:\\"}, "C:\\ZT.COM FOO.PAS", {"SET TMP="}, kSwapSource},
+  };
+}
+const Install kFolderedTemp = {"ZT.COM", "temp_file = \".\\\\$TEV$.TMP\"\n"};
+
+// A break while the memory goes out (W) or comes back (R), a disk error
+// while it goes out (C): HOOK.COM raises them. Then children that stay
+// resident, so that the block cannot grow back: the compile command (ZR),
+// QMAC (ZQ), and the compile command with Q off.
+std::vector<DosCase> ResidentCases() {
+  std::map<std::string, std::string> old = {{"FOO.PAS", "program foo;\r\n"}, {"LISTING.IN", kListing},
+                                            {"ERRORS.MAC", "old macros"}, {"$TEV$.TMP", "left over"}};
+  return {
+      {"BRKOUT", {"C:\\BIN\\HOOK.COM W"}, "C:\\ZODADUDI.COM FOO.PAS", {}, old},
+      {"BRKIN", {"C:\\BIN\\HOOK.COM R"}, "C:\\ZODADUDI.COM FOO.PAS", {}, old},
+      {"CRITOUT", {"C:\\BIN\\HOOK.COM C"}, "C:\\ZODADUDI.COM FOO.PAS", {}, kSwapSource},
+      {"STAYCC", {}, "C:\\ZR.COM FOO.PAS", {}, old},
+      {"STAYQ", {}, "C:\\ZQ.COM FOO.PAS", {}, old},
+      {"STAYNOQ", {}, "C:\\ZR.COM /Q- FOO.PAS", {}, old},
+  };
+}
+const std::vector<Install> kStayingCopies = {
+    {"ZR.COM", "[[extensions]]\nextension = \"PAS\"\ncommand = \"hook $F >$O\"\nunique = \"\"\nlead_in = \"\"\n"},
+    {"ZQ.COM", "qmac_command = \"HOOK $M $T\"\n"},
+};
+
+class Dos : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    std::vector<DosCase> cases = Cases();
+    cases.push_back(kDirect);
+    plain_ = new Session;
+    plain_->Run(kBuild + "/ZODADUDI.COM", kCopies, cases);
+
+    // Every case again with swapping on, and the cases where it cannot be
+    // done; without XMS.
+    swapped_ = new Session;
+    std::string swapping = SwappingCopy(*swapped_->drive);
+    std::vector<Install> copies = kCopies;
+    copies.push_back(kFolderedTemp);
+    for (const DosCase& k : UnswappableCases()) cases.push_back(k);
+    const TempDir& d = *swapped_->drive;
+    mkdir((d / "CDROM").c_str(), 0755);
+    floppy_ = d / "FLOPPY.IMG";
+    std::string fill = d / "FILL.BIN";
+    floppyMade_ = system(("mformat -C -f 360 -i '" + floppy_ + "' :: && free=$(mdir -i '" + floppy_ +
+                          "' :: | sed -n 's/bytes free//p' | tr -cd 0-9) && head -c $((free - 20480)) /dev/zero >'" +
+                          fill + "' && mcopy -i '" + floppy_ + "' '" + fill + "' ::FILL.BIN").c_str()) == 0;
+    swapped_->Run(swapping, copies, cases, "[dos]\nxms=false\n",
+                  "mount d " + (d / "CDROM") + " -t cdrom\nimgmount a " + floppy_ + " -t floppy\n");
+
+    // Children that stay resident, in a session of their own.
+    resident_ = new Session;
+    swapping = SwappingCopy(*resident_->drive);
+    copies = kStayingCopies;
+    for (Install& copy : copies) copy.settings = "swap = true\n" + copy.settings;
+    resident_->Run(swapping, copies, ResidentCases(), "[dos]\nxms=false\n");
+  }
+  static void TearDownTestSuite() {
+    delete plain_;
+    delete swapped_;
+    delete resident_;
+  }
 
  protected:
   void SetUp() override {
     ASSERT_EQ(system("command -v dosbox >/dev/null"), 0) << "DOSBox (package dosbox) is needed";
-    ASSERT_EQ(dosboxStatus_, 0) << ReadFile(*drive_ / "dosbox.log");
+    for (const Session* s : {plain_, swapped_, resident_}) {
+      ASSERT_EQ(s->status, 0) << ReadFile(*s->drive / "dosbox.log");
+      for (const Result& r : s->installs) ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
   }
-  static std::string File(const std::string& folder, const std::string& name) {
-    return ReadFile(*drive_ / (folder + "/" + name));
-  }
-  static bool Has(const std::string& folder, const std::string& name) {
-    return Exists(*drive_ / (folder + "/" + name));
-  }
-  // The exit code as IF ERRORLEVEL saw it: 0, 1, 2 (2..128), 129 or 130 (130..255).
-  static int ExitCode(const std::string& folder) {
-    int code = 0;
-    for (int level : {1, 2, 129, 130})
-      if (!File(folder, "R" + std::to_string(level) + ".TXT").empty()) code = level;
-    return code;
-  }
-  static std::unique_ptr<TempDir> drive_;
-  static int dosboxStatus_;
-  static Result installed_;
-  static Result installedGnu_;
+  static std::string File(const std::string& folder, const std::string& name) { return plain_->File(folder, name); }
+  static bool Has(const std::string& folder, const std::string& name) { return plain_->Has(folder, name); }
+  static int ExitCode(const std::string& folder) { return plain_->ExitCode(folder); }
+  static Session* plain_;
+  static Session* swapped_;
+  static Session* resident_;
+  static std::string floppy_;
+  static bool floppyMade_;
 };
 
-std::unique_ptr<TempDir> Dos::drive_;
-int Dos::dosboxStatus_ = -1;
-Result Dos::installed_;
-Result Dos::installedGnu_;
+Session* Dos::plain_;
+Session* Dos::swapped_;
+Session* Dos::resident_;
+std::string Dos::floppy_;
+bool Dos::floppyMade_;
 
 }  // namespace
 
@@ -214,7 +340,7 @@ TEST_F(Dos, BlockLiesAtTheSameOffsetsAsInThePosixProgram) {
 }
 
 TEST_F(Dos, InstallerShowsAndPatchesTheDosProgram) {
-  ASSERT_EQ(installed_.exitCode, 0) << installed_.err;
+  ASSERT_EQ(plain_->installs[0].exitCode, 0) << plain_->installs[0].err;
   Options o;
   o.program = kBuild + "/zodadudi-install";
   o.args = {"show", kBuild + "/ZODADUDI.COM"};
@@ -265,7 +391,7 @@ TEST_F(Dos, TheChildHasRoomToRun) {
 TEST_F(Dos, TmpHoldsTheMacroSource) {
   EXPECT_EQ(File("TMPRUN", "QMAC.ARG"), " .\\ERRORS.MAC C:\\TEMP\\$TEV$.TMP B N");
   EXPECT_NE(File("TMPRUN", "MACRO.SRC").find("@1 MacroBegin"), std::string::npos);
-  EXPECT_FALSE(Exists(*drive_ / "TEMP/$TEV$.TMP"));
+  EXPECT_FALSE(Exists(*plain_->drive / "TEMP/$TEV$.TMP"));
   EXPECT_EQ(ExitCode("TMPRUN"), 1);
 }
 
@@ -277,7 +403,7 @@ TEST_F(Dos, NoErrorLineEmptiesTheMacroFile) {
 }
 
 TEST_F(Dos, ExtensionFlagsAfterTheInstaller) {
-  ASSERT_EQ(installedGnu_.exitCode, 0) << installedGnu_.err;
+  ASSERT_EQ(plain_->installs[1].exitCode, 0) << plain_->installs[1].err;
   EXPECT_EQ(ExitCode("GNU"), 1);
   std::string want;
   for (int i = 1; i <= 13; ++i)
@@ -378,4 +504,127 @@ TEST_F(Dos, PausesDoNotWaitWithoutAKeyboard) {
   EXPECT_EQ(File("FILEIN", "OUT.TXT"),
             CrLf(ErrorLine("Unrecognized command switch \"Z\"", true) + UsageScreen()));
   EXPECT_EQ(ExitCode("FILEIN"), 129);
+}
+
+// What the program keeps while a child runs, as the largest block the child
+// can allocate shows it against TPC started the same way without the
+// program: all of its block unswapped, at most 4 KB swapped out.
+TEST_F(Dos, SwappedOutTheProgramKeepsAtMost4KB) {
+  ASSERT_TRUE(plain_->Has("DIRECT", "PARAS.TXT")) << plain_->File("DIRECT", "OUT.TXT");
+  long direct = plain_->FreeBytes("DIRECT");
+  EXPECT_EQ(swapped_->FreeBytes("DIRECT"), direct);
+  long keptUnswapped = direct - plain_->FreeBytes("RUN");
+  long keptSwapped = direct - swapped_->FreeBytes("RUN");
+  std::string map = ReadFile(kBuild + "/dos-obj/ZODADUDI.COM/ZODADUDI.COM.map");
+  size_t at = map.find("__stack_top = ");
+  ASSERT_NE(at, std::string::npos);
+  long block = std::stol(map.substr(map.rfind("0x", at), 18), nullptr, 16);
+  EXPECT_GE(keptUnswapped, block) << "bytes kept unswapped";
+  EXPECT_GT(keptSwapped, 0) << "bytes kept swapped out";
+  EXPECT_LE(keptSwapped, 4096) << "bytes kept swapped out";
+}
+
+// Swapped out, every case of the table leaves the same bytes in every file,
+// on the screen and in the exit code, no swap file, and the child finds the
+// same Ctrl-C and disk-error handlers (VECTORS.TXT).
+TEST_F(Dos, SwappingChangesNoByteOfAnyRun) {
+  std::vector<std::string> folders = {"TEMP"};
+  for (const DosCase& k : Cases()) folders.push_back(k.folder);
+  for (const std::string& folder : folders) {
+    std::map<std::string, std::string> plain = plain_->Files(folder), swapped = swapped_->Files(folder);
+    for (auto* files : {&plain, &swapped}) {
+      files->erase("MEM.TXT");
+      files->erase("PARAS.TXT");
+    }
+    std::string names, swappedNames;
+    for (const auto& f : plain) names += f.first + " ";
+    for (const auto& f : swapped) swappedNames += f.first + " ";
+    EXPECT_EQ(swappedNames, names) << folder;
+    for (const auto& f : plain)
+      EXPECT_TRUE(swapped[f.first] == f.second) << folder << "\\" << f.first << ":\n" << swapped[f.first];
+  }
+  EXPECT_TRUE(swapped_->Has("RUN", "VECTORS.TXT"));
+  // The runs did swap: the compiler had the memory.
+  EXPECT_GT(swapped_->FreeBytes("RUN"), plain_->FreeBytes("RUN"));
+  EXPECT_GT(swapped_->FreeBytes("TMPRUN"), plain_->FreeBytes("TMPRUN"));
+}
+
+// Where TMP cannot take the swap file, the run goes on unswapped with the
+// same results and no word of it, and leaves no swap file.
+TEST_F(Dos, NoSwapFileMeansNoSwapping) {
+  ASSERT_TRUE(floppyMade_) << "mtools (package mtools) is needed";
+  std::map<std::string, std::string> swapped = swapped_->Files("TMPOK");
+  ASSERT_EQ(swapped_->ExitCode("TMPOK"), 1) << swapped["OUT.TXT"];
+  EXPECT_EQ(swapped["QMAC.ARG"], " .\\ERRORS.MAC .\\$TEV$.TMP B N");
+  long unswapped = plain_->FreeBytes("RUN");
+  EXPECT_GT(swapped_->FreeBytes("TMPOK"), unswapped);
+  for (std::string folder : {"TMPCD", "TMPFULL"}) {
+    std::map<std::string, std::string> files = swapped_->Files(folder);
+    EXPECT_LT(std::atol(files["PARAS.TXT"].c_str()) * 16, unswapped + 1024) << folder << ": swapped";
+    for (const std::string& name : {"MEM.TXT", "PARAS.TXT", "R1.TXT"}) files.erase(name);
+    std::map<std::string, std::string> want;
+    for (const auto& f : swapped)
+      if (f.first != "MEM.TXT" && f.first != "PARAS.TXT" && f.first != "R1.TXT") {
+        std::string bytes = f.second;
+        for (size_t at; (at = bytes.find("TMPOK")) != std::string::npos;) bytes.replace(at, 5, folder);
+        want[f.first] = bytes;
+      }
+    EXPECT_TRUE(files == want) << folder << ":\n" << files["OUT.TXT"];
+    EXPECT_EQ(swapped_->ExitCode(folder), 1) << folder;
+  }
+  EXPECT_TRUE(swapped_->Files("CDROM").empty());
+  std::string cmd = "mdir -b -i '" + floppy_ + "' :: >'" + (*swapped_->drive / "FLOPPY.TXT") + "'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  EXPECT_EQ(ReadFile(*swapped_->drive / "FLOPPY.TXT"), "::/FILL.BIN\n");
+}
+
+// A break while the memory goes out or comes back ends the run with 255
+// and no swap file; a disk error there fails the write, and the run goes on
+// unswapped.
+TEST_F(Dos, TheResidentPartOwnsBreakAndDiskErrorsWhileSwapping) {
+  const Session& s = *resident_;
+  EXPECT_EQ(s.ExitCode("BRKOUT"), 255);
+  EXPECT_EQ(s.File("BRKOUT", "OUT.TXT"), "tpc /q    C:\\BRKOUT\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n");
+  EXPECT_FALSE(s.Has("BRKOUT", "TPC.ARG"));
+  EXPECT_EQ(s.ExitCode("BRKIN"), 255);
+  EXPECT_EQ(s.File("BRKIN", "OUT.TXT"), "tpc /q    C:\\BRKIN\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n");
+  EXPECT_TRUE(s.Has("BRKIN", "TPC.ARG"));
+  for (std::string folder : {"BRKOUT", "BRKIN"}) {
+    EXPECT_EQ(s.File(folder, "ERRORS.MAC"), "old macros") << folder;
+    EXPECT_FALSE(s.Has(folder, "ZODADUDI.$$S")) << folder;
+  }
+  EXPECT_EQ(s.ExitCode("CRITOUT"), 1);
+  EXPECT_EQ(s.File("CRITOUT", "OUT.TXT"),
+            "tpc /q    C:\\CRITOUT\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n"
+            "QMAC .\\ERRORS.MAC $TEV$.TMP B N\r\n\r\n\r\nZODADUDI:  Macro file created for QEdit\r\n");
+  EXPECT_NE(s.File("CRITOUT", "MACRO.SRC").find("@1 MacroBegin"), std::string::npos);
+  EXPECT_LT(s.FreeBytes("CRITOUT"), s.FreeBytes("BRKIN")) << "swapped";
+  std::map<std::string, std::string> files = s.Files("CRITOUT");
+  EXPECT_EQ(files.count("ZODADUDI.$$S"), 0u);
+}
+
+// A child that stays resident keeps the program from getting its memory
+// back: the resident part's message without a pause, no swap file, no macro
+// source, no stale macro file, exit code 129; with Q off no macro file is
+// touched.
+TEST_F(Dos, AResidentChildEndsTheRunWithAMessage) {
+  const Session& s = *resident_;
+  const std::string lost = "ZODADUDI Error:  Cannot get the program back from the swap file\r\n\a";
+  struct Case { std::string folder, out, macros, macroSource; } cases[] = {
+      {"STAYCC", "hook C:\\STAYCC\\FOO.PAS >.\\ERRORS.LST\r\n\r\n" + lost, "", ""},
+      {"STAYQ", "tpc /q    C:\\STAYQ\\FOO.PAS   >.\\ERRORS.LST\r\n\r\nHOOK .\\ERRORS.MAC $TEV$.TMP\r\n\r\n" + lost,
+       "", ""},
+      {"STAYNOQ", "hook C:\\STAYNOQ\\FOO.PAS >.\\ERRORS.LST\r\n\r\n" + lost, "old macros", "left over"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(s.File(c.folder, "OUT.TXT"), c.out) << c.folder;
+    EXPECT_EQ(s.ExitCode(c.folder), 129) << c.folder;
+    std::map<std::string, std::string> files = s.Files(c.folder);
+    EXPECT_EQ(files.count("ZODADUDI.$$S"), 0u) << c.folder;
+    EXPECT_EQ(files["ERRORS.MAC"], c.macros) << c.folder;
+    EXPECT_EQ(files.count("$TEV$.TMP"), c.macroSource.empty() ? 0u : 1u) << c.folder;
+    if (!c.macroSource.empty()) EXPECT_EQ(files["$TEV$.TMP"], c.macroSource) << c.folder;
+  }
+  // QMAC had the macro source before it stayed.
+  EXPECT_TRUE(s.Has("STAYQ", "TPC.ARG"));
 }
