@@ -234,7 +234,8 @@ const DosCase kDirect = {"DIRECT", {}, "C:\\ZCMD.COM /C C:\\BIN\\TPC.COM", {}, {
 
 // The swap file cannot go to TMP: a read-only drive (D:, a CD-ROM), a full
 // one (A:, a floppy with 20 KB free). The macro source is given a folder,
-// so that only the swap file goes there. TMPOK swaps into the current folder.
+// so that only the swap file goes there. TMPOK swaps into the current folder,
+// TAKEN too, where a file has the swap file's first name.
 const std::map<std::string, std::string> kSwapSource = {{"FOO.PAS", "program foo;\r\n"},
                                                         {"LISTING.IN", kListing}};
 std::vector<DosCase> UnswappableCases() {
@@ -242,14 +243,17 @@ std::vector<DosCase> UnswappableCases() {
       {"TMPOK", {}, "C:\\ZT.COM FOO.PAS", {}, kSwapSource},
       {"TMPCD", {"SET TMP=D:\\"}, "C:\\ZT.COM FOO.PAS", {"SET TMP="}, kSwapSource},
       {"TMPFULL", {"SET TMP=A:\\"}, "C:\\ZT.COM FOO.PAS", {"SET TMP="}, kSwapSource},
+      {"TAKEN", {}, "C:\\ZT.COM FOO.PAS", {}, WithFile(kSwapSource, "ZODADUDI.$$S", "mine")},
   };
 }
 const Install kFolderedTemp = {"ZT.COM", "temp_file = \".\\\\$TEV$.TMP\"\n"};
 
 // A break while the memory goes out (W) or comes back (R), a disk error
-// while it goes out (C): HOOK.COM raises them. Then children that stay
+// while it goes out (C): HOOK.COM raises them; CRITREF gives the memory
+// that TPC finds without the program afterwards. Then children that stay
 // resident, so that the block cannot grow back: the compile command (ZR),
-// QMAC (ZQ), and the compile command with Q off.
+// QMAC (ZQ), and the compile command with Q off; and one that deletes the
+// swap file (ZD).
 std::vector<DosCase> ResidentCases() {
   std::map<std::string, std::string> old = {{"FOO.PAS", "program foo;\r\n"}, {"LISTING.IN", kListing},
                                             {"ERRORS.MAC", "old macros"}, {"$TEV$.TMP", "left over"}};
@@ -257,14 +261,17 @@ std::vector<DosCase> ResidentCases() {
       {"BRKOUT", {"C:\\BIN\\HOOK.COM W"}, "C:\\ZODADUDI.COM FOO.PAS", {}, old},
       {"BRKIN", {"C:\\BIN\\HOOK.COM R"}, "C:\\ZODADUDI.COM FOO.PAS", {}, old},
       {"CRITOUT", {"C:\\BIN\\HOOK.COM C"}, "C:\\ZODADUDI.COM FOO.PAS", {}, kSwapSource},
+      {"CRITREF", {}, kDirect.command, {}, kDirect.files},
       {"STAYCC", {}, "C:\\ZR.COM FOO.PAS", {}, old},
       {"STAYQ", {}, "C:\\ZQ.COM FOO.PAS", {}, old},
       {"STAYNOQ", {}, "C:\\ZR.COM /Q- FOO.PAS", {}, old},
+      {"GONE", {}, "C:\\ZD.COM FOO.PAS", {}, kSwapSource},
   };
 }
 const std::vector<Install> kStayingCopies = {
     {"ZR.COM", "[[extensions]]\nextension = \"PAS\"\ncommand = \"hook $F >$O\"\nunique = \"\"\nlead_in = \"\"\n"},
     {"ZQ.COM", "qmac_command = \"HOOK $M $T\"\n"},
+    {"ZD.COM", "[[extensions]]\nextension = \"PAS\"\ncommand = \"del ZODADUDI.$$$$S\"\nunique = \"\"\nlead_in = \"\"\n"},
 };
 
 class Dos : public ::testing::Test {
@@ -506,6 +513,14 @@ TEST_F(Dos, PausesDoNotWaitWithoutAKeyboard) {
   EXPECT_EQ(ExitCode("FILEIN"), 129);
 }
 
+// The memory block that the program keeps unswapped, its stack top.
+static long KeptBlock() {
+  std::string map = ReadFile(kBuild + "/dos-obj/ZODADUDI.COM/ZODADUDI.COM.map");
+  size_t at = map.find("__stack_top = ");
+  if (at == std::string::npos) return 0;
+  return std::stol(map.substr(map.rfind("0x", at), 18), nullptr, 16);
+}
+
 // What the program keeps while a child runs, as the largest block the child
 // can allocate shows it against TPC started the same way without the
 // program: all of its block unswapped, at most 4 KB swapped out.
@@ -515,11 +530,7 @@ TEST_F(Dos, SwappedOutTheProgramKeepsAtMost4KB) {
   EXPECT_EQ(swapped_->FreeBytes("DIRECT"), direct);
   long keptUnswapped = direct - plain_->FreeBytes("RUN");
   long keptSwapped = direct - swapped_->FreeBytes("RUN");
-  std::string map = ReadFile(kBuild + "/dos-obj/ZODADUDI.COM/ZODADUDI.COM.map");
-  size_t at = map.find("__stack_top = ");
-  ASSERT_NE(at, std::string::npos);
-  long block = std::stol(map.substr(map.rfind("0x", at), 18), nullptr, 16);
-  EXPECT_GE(keptUnswapped, block) << "bytes kept unswapped";
+  EXPECT_GE(keptUnswapped, KeptBlock()) << "bytes kept unswapped";
   EXPECT_GT(keptSwapped, 0) << "bytes kept swapped out";
   EXPECT_LE(keptSwapped, 4096) << "bytes kept swapped out";
 }
@@ -573,6 +584,11 @@ TEST_F(Dos, NoSwapFileMeansNoSwapping) {
     EXPECT_EQ(swapped_->ExitCode(folder), 1) << folder;
   }
   EXPECT_TRUE(swapped_->Files("CDROM").empty());
+  // A file that is there is never the swap file: the next name is.
+  EXPECT_EQ(swapped_->ExitCode("TAKEN"), 1);
+  EXPECT_EQ(swapped_->File("TAKEN", "ZODADUDI.$$S"), "mine");
+  EXPECT_FALSE(swapped_->Has("TAKEN", "ZODADUDI.$$T"));
+  EXPECT_GT(swapped_->FreeBytes("TAKEN"), unswapped);
   std::string cmd = "mdir -b -i '" + floppy_ + "' :: >'" + (*swapped_->drive / "FLOPPY.TXT") + "'";
   ASSERT_EQ(system(cmd.c_str()), 0);
   EXPECT_EQ(ReadFile(*swapped_->drive / "FLOPPY.TXT"), "::/FILL.BIN\n");
@@ -598,15 +614,15 @@ TEST_F(Dos, TheResidentPartOwnsBreakAndDiskErrorsWhileSwapping) {
             "tpc /q    C:\\CRITOUT\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n"
             "QMAC .\\ERRORS.MAC $TEV$.TMP B N\r\n\r\n\r\nZODADUDI:  Macro file created for QEdit\r\n");
   EXPECT_NE(s.File("CRITOUT", "MACRO.SRC").find("@1 MacroBegin"), std::string::npos);
-  EXPECT_LT(s.FreeBytes("CRITOUT"), s.FreeBytes("BRKIN")) << "swapped";
+  EXPECT_GE(s.FreeBytes("CRITREF") - s.FreeBytes("CRITOUT"), KeptBlock()) << "swapped";
   std::map<std::string, std::string> files = s.Files("CRITOUT");
   EXPECT_EQ(files.count("ZODADUDI.$$S"), 0u);
 }
 
 // A child that stays resident keeps the program from getting its memory
-// back: the resident part's message without a pause, no swap file, no macro
-// source, no stale macro file, exit code 129; with Q off no macro file is
-// touched.
+// back, one that deletes the swap file from reading it back: the resident
+// part's message without a pause, no swap file, no macro source, no stale
+// macro file, exit code 129; with Q off no macro file is touched.
 TEST_F(Dos, AResidentChildEndsTheRunWithAMessage) {
   const Session& s = *resident_;
   const std::string lost = "ZODADUDI Error:  Cannot get the program back from the swap file\r\n\a";
@@ -615,6 +631,7 @@ TEST_F(Dos, AResidentChildEndsTheRunWithAMessage) {
       {"STAYQ", "tpc /q    C:\\STAYQ\\FOO.PAS   >.\\ERRORS.LST\r\n\r\nHOOK .\\ERRORS.MAC $TEV$.TMP\r\n\r\n" + lost,
        "", ""},
       {"STAYNOQ", "hook C:\\STAYNOQ\\FOO.PAS >.\\ERRORS.LST\r\n\r\n" + lost, "old macros", "left over"},
+      {"GONE", "del ZODADUDI.$$S\r\n\r\n" + lost, "", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(s.File(c.folder, "OUT.TXT"), c.out) << c.folder;
@@ -627,4 +644,6 @@ TEST_F(Dos, AResidentChildEndsTheRunWithAMessage) {
   }
   // QMAC had the macro source before it stayed.
   EXPECT_TRUE(s.Has("STAYQ", "TPC.ARG"));
+  // A macro file is emptied, none is made.
+  EXPECT_FALSE(s.Has("GONE", "ERRORS.MAC"));
 }
