@@ -69,13 +69,16 @@ namespace {
 // Named only when a bit is on, so that the screen is as it always was with
 // the byte at 0.
 void ShowExtensions() {
-  uint8_t flags = g_config.extensionFlags;
-  if ((flags & (kFlagGnuPositions | kFlagEveryError)) == 0) return;
-  Write("Extensions in force: ");
-  if (flags & kFlagGnuPositions) Write("GNU positions");
-  if ((flags & kFlagGnuPositions) && (flags & kFlagEveryError)) Write(", ");
-  if (flags & kFlagEveryError) Write("every error");
-  ConsoleLineEnd();
+  // By bit, from bit 0.
+  static const char* const kNames[] = {"GNU positions", "every error", "every file", "plain list", "swap"};
+  bool any = false;
+  for (uint8_t bit = 0; bit < sizeof kNames / sizeof kNames[0]; ++bit) {
+    if ((g_config.extensionFlags & (1u << bit)) == 0) continue;
+    Write(any ? ", " : "Extensions in force: ");
+    Write(kNames[bit]);
+    any = true;
+  }
+  if (any) ConsoleLineEnd();
 }
 
 // Where a cut is an error (POSIX), every command line that the screen shows

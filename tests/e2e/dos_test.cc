@@ -535,9 +535,20 @@ TEST_F(Dos, SwappedOutTheProgramKeepsAtMost4KB) {
   EXPECT_LE(keptSwapped, 4096) << "bytes kept swapped out";
 }
 
+// A screen as it is with swapping on: the defaults screen names it last.
+static std::string WithSwapNamed(const std::string& screen) {
+  if (screen.find("ZODADUDI Defaults:") == std::string::npos || screen.size() < 2) return screen;
+  size_t last = screen.rfind("\r\n", screen.size() - 3);
+  last = last == std::string::npos ? 0 : last + 2;
+  if (screen.compare(last, 21, "Extensions in force: ") == 0)
+    return screen.substr(0, screen.size() - 2) + ", swap\r\n";
+  return screen + "Extensions in force: swap\r\n";
+}
+
 // Swapped out, every case of the table leaves the same bytes in every file,
-// on the screen and in the exit code, no swap file, and the child finds the
-// same Ctrl-C and disk-error handlers (VECTORS.TXT).
+// on the screen (where the defaults screen names swapping) and in the exit
+// code, no swap file, and the child finds the same Ctrl-C and disk-error
+// handlers (VECTORS.TXT).
 TEST_F(Dos, SwappingChangesNoByteOfAnyRun) {
   std::vector<std::string> folders = {"TEMP"};
   for (const DosCase& k : Cases()) folders.push_back(k.folder);
@@ -547,6 +558,7 @@ TEST_F(Dos, SwappingChangesNoByteOfAnyRun) {
       files->erase("MEM.TXT");
       files->erase("PARAS.TXT");
     }
+    if (plain.count("OUT.TXT") != 0) plain["OUT.TXT"] = WithSwapNamed(plain["OUT.TXT"]);
     std::string names, swappedNames;
     for (const auto& f : plain) names += f.first + " ";
     for (const auto& f : swapped) swappedNames += f.first + " ";
@@ -555,6 +567,8 @@ TEST_F(Dos, SwappingChangesNoByteOfAnyRun) {
       EXPECT_TRUE(swapped[f.first] == f.second) << folder << "\\" << f.first << ":\n" << swapped[f.first];
   }
   EXPECT_TRUE(swapped_->Has("RUN", "VECTORS.TXT"));
+  std::string gnu = swapped_->File("GNUDEF", "OUT.TXT");
+  EXPECT_NE(gnu.find("\r\nExtensions in force: GNU positions, every error, swap\r\n"), std::string::npos) << gnu;
   // The runs did swap: the compiler had the memory.
   EXPECT_GT(swapped_->FreeBytes("RUN"), plain_->FreeBytes("RUN"));
   EXPECT_GT(swapped_->FreeBytes("TMPRUN"), plain_->FreeBytes("TMPRUN"));

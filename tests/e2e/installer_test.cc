@@ -179,6 +179,9 @@ TEST_F(Installer, ExtensionFlagKeysSetTheirBitsOnly) {
       {"# neither key: both kept\n", '\x83', "gnu_positions = true  #"},
       {"gnu_positions = false\n", '\x82', "gnu_positions = false  #"},
       {"every_error = false\ngnu_positions = false\n", '\x80', "every_error = false  #"},
+      {"swap = true\n", '\x90', "swap = true  #"},
+      {"swap = true\ngnu_positions = true\n", '\x91', "gnu_positions = true  #"},
+      {"swap = false\n", '\x81', "swap = false  #"},
   };
   for (const Case& c : cases) {
     Result r = Apply(c.settings);

@@ -157,7 +157,7 @@ class Zodainst : public ::testing::Test {
         {"Ctrl-Z, then anything", "insertion_character = 9\n\x1A" "colour = 'x\n", ""},
         {"posix preset", ReadFile(kSource + "/presets/posix.toml"), ""},
         {"raw bytes", "# Gr\x94\xE1" "e \xFF\nqmac_command = \"Q \xFF\xE9\x80\"\n", ""},
-        {"flag keys", "gnu_positions = true\nevery_error = true\n", ""},
+        {"flag keys", "gnu_positions = true\nevery_error = true\nswap = true\n", ""},
         {"a few keys", "[flags]\nQ = false\n[macros.next_error]\nline2 = \"x\"\n[[extensions]]\nextension = \"PAS\"\n", ""},
         {"no rows", "extensions = []\n", ""},
         {"blanks in headers", "[ macros . startup ]\nline1=\"a\"  # c\n\t[flags]  # f\n  W = false\n", ""},
