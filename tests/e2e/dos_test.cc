@@ -574,6 +574,24 @@ TEST_F(Dos, SwappingChangesNoByteOfAnyRun) {
   EXPECT_GT(swapped_->FreeBytes("TMPRUN"), plain_->FreeBytes("TMPRUN"));
 }
 
+// No swap file stays anywhere on the drives but the one of TAKEN's that the
+// run did not make.
+TEST_F(Dos, NoSwapFileIsLeftBehind) {
+  for (const Session* s : {swapped_, resident_}) {
+    std::vector<std::string> folders = {""};
+    DIR* root = opendir(s->drive->path().c_str());
+    ASSERT_NE(root, nullptr);
+    while (dirent* e = readdir(root))
+      if (e->d_type == DT_DIR && e->d_name[0] != '.') folders.push_back(e->d_name);
+    closedir(root);
+    for (const std::string& folder : folders)
+      for (const auto& f : s->Files(folder))
+        if (f.first.rfind("ZODADUDI.$$", 0) == 0)
+          EXPECT_TRUE(folder == "TAKEN" && f.first == "ZODADUDI.$$S" && f.second == "mine")
+              << folder << "\\" << f.first;
+  }
+}
+
 // Where TMP cannot take the swap file, the run goes on unswapped with the
 // same results and no word of it, and leaves no swap file.
 TEST_F(Dos, NoSwapFileMeansNoSwapping) {
