@@ -3,6 +3,7 @@
 // characters and the trailers are taken out.
 #include <vector>
 
+#include "base/capacities.h"
 #include "config/config.h"
 #include "driver/driver.h"
 #include "fuzz/fuzz_input.h"
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mark < 0) return 0;
 
   sim::Reset();
-  sim::M().env["COMSPEC"] = "C:\\COMMAND.COM";
+  // With host names (the POSIX sizes) COMSPEC is a name searched on PATH.
+  sim::M().env["COMSPEC"] = cap::kHostNames ? "COMMAND.COM" : "C:\\COMMAND.COM";
   sim::M().files["C:\\SRC\\FOO.PAS"] = "";
   std::string macroSource;
   bool qmacRan = false;

@@ -34,6 +34,12 @@ const bool kHostCommandLine = true;
 // characters in the console's character set, a closing line that counts
 // the errors, the usage screen's own way to change the defaults.
 const bool kHostMessages = true;
+// Settings files after the block, with rows of their own.
+const bool kSettingsFiles = true;
+const int16_t kRows = 64;
+// Folders may be shared with other users and hold links: the program's own
+// files are checked without following links and made by the program itself.
+const bool kSharedFolders = true;
 #else
 const uint16_t kFileName = 79;
 const uint16_t kFolder = 67;
@@ -51,6 +57,9 @@ const bool kHostNames = false;
 const bool kCommandStatusCounts = false;
 const bool kHostCommandLine = false;
 const bool kHostMessages = false;
+const bool kSettingsFiles = false;
+const int16_t kRows = 10;
+const bool kSharedFolders = false;
 #endif
 
 // The same on both: counters are decimal numbers of up to 10 digits; the

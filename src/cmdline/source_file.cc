@@ -17,8 +17,8 @@ int16_t FindExtensionEntry(StrView ext) {
   int16_t found = 0;
   for (int16_t i = 1; i <= RowCount(); ++i) {
     // DOS names are upper case already; host names match in any case.
-    bool same = cap::kHostNames ? StrEqualIgnoringCase(Row(i).extension.View(), key.View())
-                                : StrEqual(Row(i).extension.View(), key.View());
+    StrView row = Row(i).extension.View();
+    bool same = cap::kHostNames ? StrEqualIgnoringCase(row, key.View()) : StrEqual(row, key.View());
     if (same) found = i;
   }
   return found;
@@ -44,7 +44,9 @@ bool GuessExtension() {
     StrView ext = Row(i).extension.View();
     if (TryExtension(ext)) return true;
     if (!cap::kHostNames) continue;
-    ShortString<4> lower, upper;
+    ZODADUDI_SCRATCH ShortString<cap::kExtension> lower, upper;
+    lower.Clear();
+    upper.Clear();
     for (uint16_t k = 0; k < ext.len; ++k) {
       lower.AppendChar(LowCase(ext.data[k]));
       upper.AppendChar(UpCase(ext.data[k]));

@@ -153,10 +153,10 @@ void ParseCommandLine() {
       NextParam();
       break;
     }
-    if (word == HostWord::Help) {
-      g_run.mode = RunMode::ShowUsage;
-    } else if (word == HostWord::Version) {
-      g_run.mode = RunMode::ShowVersion;
+    if (word == HostWord::Help || word == HostWord::Version) {
+      // Shown even when a settings file was refused: they tell how to mend it.
+      g_run.mode = word == HostWord::Help ? RunMode::ShowUsage : RunMode::ShowVersion;
+      if (cap::kSettingsFiles) g_run.settingsNotNeeded = true;
     } else {
       ShortString<cap::kSwitchValue> value;
       value.Assign(SubView(g_param.View(), 2, cap::kCurrentParam));

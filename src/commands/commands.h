@@ -20,6 +20,9 @@ ChildEnd RunCommandLine(StrView commandLine);
 // status N)" or "(signal NAME)"; with withListing, up to 20 lines of the
 // error listing follow before the bell.
 void ReportCommandFailure(bool withListing);
+// Before anything runs: false, reported, when COMSPEC does not fit or (with
+// host names) is neither an absolute path nor a name searched on PATH.
+bool InterpreterUsable();
 
 // Bit n set for each option placeholder $n (1..9) that text holds, read as
 // ExpandPlaceholders reads it. Inline: only the host asks.

@@ -23,6 +23,7 @@ bool ValueOf(char code, Param& param, StrView& value, bool& fileName, bool& whol
     case 'D': value = g_run.drive.View(); fileName = true; return true;
     case 'E': value = g_run.extension.View(); fileName = true; return true;
     case 'F': value = g_run.fileName.View(); fileName = true; return true;
+    case 'G': value = g_run.errorFile.View(); fileName = true; return true;
     case 'I': value = StrView{reinterpret_cast<const char*>(&g_config.insertionChar), 1}; return true;
     case 'K': value = g_run.errorNumber.View(); return true;
     case 'L': value = g_run.leadInString.View(); return true;

@@ -58,3 +58,20 @@ void ReportCommandFailure(bool withListing) {
   }
   Report(MessageKind::Error, text.View());
 }
+
+bool InterpreterUsable() {
+  if (!cap::kCutIsError && !cap::kHostNames) return true;  // DOS takes COMSPEC as it is
+  ZODADUDI_SCRATCH ShortString<cap::kEnvValue> interpreter;
+  if (!ReportIfCut(GetEnvVar("COMSPEC", interpreter.Ref()), "COMSPEC value too long")) return false;
+  if (!cap::kHostNames || interpreter.Empty() || IsDirSeparator(interpreter.At(0))) return true;
+  bool hasFolder = false;
+  for (uint16_t i = 0; i < interpreter.Length(); ++i)
+    hasFolder = hasFolder || IsDirSeparator(interpreter.At(i));
+  if (!hasFolder) return true;
+  // A drive or a relative folder would run a program of the current folder.
+  ZODADUDI_SCRATCH ShortString<cap::kMessage> text;
+  text.Assign("COMSPEC is no absolute path or name on PATH: ");
+  text.Append(interpreter);
+  Report(MessageKind::Error, text.View());
+  return false;
+}

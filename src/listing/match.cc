@@ -12,14 +12,16 @@ namespace {
 // $U and $L as SetUpMatchStrings left them, ready for the search of each line.
 CaseFreeNeedle g_unique;
 CaseFreeNeedle g_leadIn;
+// $U is the source name, which with GNU positions counts only as a name.
+bool g_uniqueIsName = false;
 
 }  // namespace
 
-void SetUpMatchStrings(const ExtensionEntry& row) {
+void SetUpMatchStrings(const RowText& row) {
   // Only the row's own templates are expanded: the source name stands as it
   // is, so that a name holding a $ (a$b.c) is found.
   if (!row.uniqueString.Empty()) {
-    g_run.uniqueString.Assign(row.uniqueString);
+    g_run.uniqueString.Assign(row.uniqueString.View());
     ExpandPlaceholders(g_run.uniqueString.Ref(), ExpandFor::Text);
   } else {
     g_run.uniqueString.Assign(g_run.name);
@@ -29,7 +31,7 @@ void SetUpMatchStrings(const ExtensionEntry& row) {
     }
   }
   if (!row.leadInString.Empty()) {
-    g_run.leadInString.Assign(row.leadInString);
+    g_run.leadInString.Assign(row.leadInString.View());
     ExpandPlaceholders(g_run.leadInString.Ref(), ExpandFor::Text);
   } else {
     g_run.leadInString.Assign(g_run.uniqueString);
@@ -38,6 +40,8 @@ void SetUpMatchStrings(const ExtensionEntry& row) {
   UpperCaseInPlace(g_run.leadInString.Ref());
   PrepareNeedle(g_run.uniqueString.View(), g_unique);
   PrepareNeedle(g_run.leadInString.View(), g_leadIn);
+  g_uniqueIsName = row.uniqueString.Empty() && (g_config.extensionFlags & kFlagGnuPositions) != 0;
+  SetUpNamedFiles(row);
 }
 
 namespace {
@@ -76,8 +80,6 @@ bool ScanNumber(NumberScan& scan, uint8_t maxDigits, uint16_t maxSkip, bool colo
   return true;
 }
 
-namespace {
-
 // GNU positions, "file:LINE:COL" or "file(LINE,COL)": the line's first digit
 // is the first or second character after the lead-in; the column follows the
 // line digits after exactly one ':' or ','.
@@ -95,6 +97,27 @@ bool MatchGnuNumbers(NumberScan& scan, LineMatch& match) {
   return true;
 }
 
+namespace {
+
+// A name begins the text or follows a blank, a separator, a parenthesis or
+// a quote: "data.c:3" does not name a.c.
+bool BeginsAName(StrView text, uint16_t at) {
+  if (at == 0) return true;
+  char c = text.data[at - 1];
+  return c == ' ' || c == '\t' || c == '/' || c == '\\' || c == '(' || c == '\'' || c == '"' ||
+         c == '`';
+}
+
+uint16_t FindUnique(StrView text) {
+  uint16_t at = StrFindPrepared(text, g_unique);
+  while (g_uniqueIsName && at != kNotFound && !BeginsAName(text, at)) {
+    uint16_t from = static_cast<uint16_t>(at + 1);
+    uint16_t next = StrFindPrepared(SubView(text, from, text.len), g_unique);
+    at = next == kNotFound ? kNotFound : static_cast<uint16_t>(from + next);
+  }
+  return at;
+}
+
 }  // namespace
 
 bool MatchLine(StrView line, LineMatch& match) {
@@ -105,7 +128,8 @@ bool MatchLine(StrView line, LineMatch& match) {
   // Searched as upper case without a copy; upper-casing leaves the digits and
   // colons that the number scans look at as they are.
   StrView text = SubView(line, 0, cap::kListingLine);
-  uint16_t uniqueAt = StrFindPrepared(text, g_unique);
+  if (NamedFilesActive()) return MatchNamedFile(text, match);
+  uint16_t uniqueAt = FindUnique(text);
   if (uniqueAt == kNotFound) return false;
   uint16_t at = StrEqual(g_run.leadInString.View(), g_run.uniqueString.View())
                     ? uniqueAt

@@ -10,6 +10,9 @@ namespace {
 
 TextFile g_listing;
 TextFile g_macroSource;
+// Set once this run has made the macro source: a name it did not make is
+// never deleted.
+bool g_macroSourceMade = false;
 
 // The pass's memory goes back before any child starts; the files are closed.
 void EndPassMemory() {
@@ -23,8 +26,9 @@ bool EveryError() { return (g_config.extensionFlags & kFlagEveryError) != 0; }
 
 // The limit of jump macros, unless every error is on.
 uint16_t MaxErrors() {
-  const ShortString<255>& first = g_config.jumpToError.line1;
-  return (first.chars[0] == '@' && first.chars[1] == '$') ? 10 : 12;
+  // The two bytes behind the length byte, whatever the stored length.
+  const char* first = Macro(MacroSetting::JumpToError).line1.View().data;
+  return (first[0] == '@' && first[1] == '$') ? 10 : 12;
 }
 
 // The count of the errors in the list, in decimal: all of them, or as many
@@ -46,6 +50,32 @@ void SetMessage(StrView line, const LineMatch& match) {
   g_run.errorMessage.Assign(SubView(line, at, static_cast<uint16_t>(line.len - at)));
 }
 
+// The distinct files that the listed errors name, for the host's closing
+// line: their names' hashes in a table of open addressing; once it is full
+// every name counts as new.
+const uint16_t kFileHashes = cap::kHostMessages ? 1024 : 1;
+uint32_t g_fileHashes[kFileHashes];
+
+void ForgetFiles() {
+  for (uint32_t& h : g_fileHashes) h = 0;
+}
+
+// 1 when name is a file not counted before, else 0.
+int32_t NewFile(StrView name) {
+  uint32_t hash = 2166136261u;
+  for (uint16_t i = 0; i < name.len; ++i) hash = (hash ^ static_cast<uint8_t>(name.data[i])) * 16777619u;
+  if (hash == 0) hash = 1;
+  for (uint16_t probe = 0; probe < kFileHashes; ++probe) {
+    uint32_t& slot = g_fileHashes[(hash + probe) % kFileHashes];
+    if (slot == hash) return 0;
+    if (slot == 0) {
+      slot = hash;
+      return 1;
+    }
+  }
+  return 1;
+}
+
 // $K is the error's number, except that the tenth of ten macros is @0.
 void SetErrorValues(StrView errorNumber, bool tenthOfTen, const LineMatch& match,
                     StrView listingRow) {
@@ -53,6 +83,7 @@ void SetErrorValues(StrView errorNumber, bool tenthOfTen, const LineMatch& match
     g_run.errorNumber.Assign("0");
   else
     g_run.errorNumber.Assign(errorNumber);
+  g_run.errorFile.Assign(NamedFilesActive() ? LastNamedFile() : g_run.fileName.View());
   g_run.sourceLine.Assign(match.lineDigits);
   g_run.sourceColumn.Assign(match.columnDigits);
   g_run.listingRow.Assign(listingRow);
@@ -61,18 +92,10 @@ void SetErrorValues(StrView errorNumber, bool tenthOfTen, const LineMatch& match
 // False when a macro line did not fit (POSIX).
 bool OpenMacroSource() {
   TextCreateTemp(g_macroSource, g_run.tempFileName.View());
-  if (FlagOn(g_config.b) && !WriteMacroLines(g_config.startup)) return false;
-  return !FlagOn(g_config.w) ||
-         (WriteMacroLines(g_config.nextError) && WriteMacroLines(g_config.prevError));
-}
-
-// No stale macro file: whenever no new one is made, the old one is emptied.
-void EmptyMacroFile() {
-  TextFile empty;
-  IoStatus();
-  TextCreate(empty, g_run.macroFileName.View());
-  IoStatus();
-  if (!TextClose(empty)) ReportTextFileFailure(empty, g_run.macroFileName.View());
+  g_macroSourceMade = g_macroSource.open;
+  if (FlagOn(g_config.b) && !WriteMacroLines(Macro(MacroSetting::Startup))) return false;
+  return !FlagOn(g_config.w) || (WriteMacroLines(Macro(MacroSetting::NextError)) &&
+                                 WriteMacroLines(Macro(MacroSetting::PrevError)));
 }
 
 // The pass failed (reported): the listing stays as the compiler left it, no
@@ -81,8 +104,17 @@ void FinishAfterFailure() {
   TextClose(g_macroSource);
   TextClose(g_listing);
   DiscardCopy(false);
-  DeleteTempFile(g_run.tempFileName.View());
+  if (g_macroSourceMade) DeleteTempFile(g_run.tempFileName.View());
   EmptyMacroFile();
+}
+
+// No macro file from a QMAC that did not make one: the file made for it goes
+// again where none was before, else it is emptied.
+void NoMacroFileFromQmac(bool madeHere) {
+  if (madeHere)
+    FileDelete(g_run.macroFileName.View());
+  else
+    EmptyMacroFile();
 }
 
 void FinishWithMacros() {
@@ -94,7 +126,7 @@ void FinishWithMacros() {
     FinishAfterFailure();
     return;
   }
-  g_run.commandLine.Assign(g_config.qmacCommandLine);
+  g_run.commandLine.Assign(QmacCommandLine().View());
   bool qmacFits = ReportIfCut(ExpandPlaceholders(g_run.commandLine.Ref(), ExpandFor::Command),
                               "Command line too long");
   if (!qmacFits || !KeepCopy()) {
@@ -102,7 +134,15 @@ void FinishWithMacros() {
     return;
   }
   EndPassMemory();
+  // QMAC's redirection then writes into a file of ours, never through a link.
+  StrView macroFile = g_run.macroFileName.View();
+  bool madeHere = cap::kSharedFolders && KindOfName(macroFile) == EntryKind::None;
+  if (cap::kSharedFolders && !MakeOwnEmptyFile(macroFile)) {
+    DeleteTempFile(g_run.tempFileName.View());
+    return;
+  }
   ChildEnd end = RunCommandLine(g_run.commandLine.View());
+  if (!NoErrorYet()) NoMacroFileFromQmac(madeHere);  // QMAC could not be started
   // QMAC may have taken the macro source away itself (mv $T $M).
   if (NoErrorYet())
     DeleteTempFile(g_run.tempFileName.View());
@@ -112,7 +152,7 @@ void FinishWithMacros() {
   if (cap::kCommandStatusCounts && end != ChildEnd::Ok) {
     // What a failed QMAC left is no macro file.
     ReportCommandFailure(false);
-    EmptyMacroFile();
+    NoMacroFileFromQmac(madeHere);
     return;
   }
   ConsoleLineEnd();
@@ -147,11 +187,11 @@ void ReportPassFailure(uint16_t status) {
 
 }  // namespace
 
-bool WriteMacroLines(const MacroTemplate& tmpl) {
-  const ShortString<255>* lines[2] = {&tmpl.line1, &tmpl.line2};
-  for (const ShortString<255>* source : lines) {
+bool WriteMacroLines(const MacroText& tmpl) {
+  const StrView lines[2] = {tmpl.line1.View(), tmpl.line2.View()};
+  for (StrView source : lines) {
     ZODADUDI_SCRATCH ShortString<cap::kMacroLine> line;
-    line.Assign(*source);
+    line.Assign(source);
     if (!ReportIfCut(ExpandPlaceholders(line.Ref(), ExpandFor::Text), "Macro line too long"))
       return false;
     if (line.Empty()) continue;
@@ -165,12 +205,14 @@ namespace {
 
 void RunPass(int16_t row) {
   SetUpMatchStrings(Row(row));
+  IoStatus();  // no failure of an earlier run stands
   g_macroSource.failedOp = FileOp::None;
+  g_macroSourceMade = false;
   TextOpenRead(g_listing, g_run.errorListingName.View());
   if (IoStatus() != 0) {
     // A listing the command did not write means no errors; one that is
     // there but cannot be read is a failure.
-    if (KindOfEntry(g_run.errorListingName.View()) != EntryKind::None) {
+    if (KindOfName(g_run.errorListingName.View()) != EntryKind::None) {
       ReportTextFileFailure(g_listing, g_run.errorListingName.View());
     } else {
       // With W on the copy is made and thrown away all the same, so that a
@@ -196,9 +238,9 @@ void RunPass(int16_t row) {
   // as far as the limits need.
   ShortString<cap::kCounter> listingRow, errorNumber;
   uint16_t errorCount = 0;
-  // The files that the listed errors name. Each error names FILE here; a rule
-  // that finds errors in other files counts each new one.
+  // The distinct files that the listed errors name.
   int32_t filesNamed = 0;
+  if (cap::kHostMessages) ForgetFiles();
   bool macroSourceOpen = false;
   bool lineFits = true;
   uint16_t failure = 0;
@@ -229,12 +271,12 @@ void RunPass(int16_t row) {
     SetErrorValues(errorNumber.View(), !everyError && maxErrors == 10 && errorCount == 10, match,
                    listingRow.View());
     SetMessage(line, match);
+    if (cap::kHostMessages) filesNamed += NewFile(g_run.errorFile.View());
     if (!macroSourceOpen) {
       macroSourceOpen = true;
-      filesNamed = 1;
       lineFits = OpenMacroSource();
     }
-    lineFits = lineFits && WriteMacroLines(g_config.jumpToError);
+    lineFits = lineFits && WriteMacroLines(Macro(MacroSetting::JumpToError));
     if (!lineFits) break;
   }
 
@@ -269,20 +311,55 @@ void BuildErrorMacros(int16_t row) {
 }
 
 
-void EmptyOldMacroFile() { EmptyMacroFile(); }
+namespace {
+
+const uint16_t kErrInTheWay = 80;
+
+// False, reported, when name holds anything but a regular file of the
+// user's own; verb names what cannot be done with something not a regular
+// file there.
+bool OwnOrFree(StrView name, EntryKind kind, const char* verb) {
+  if (kind == EntryKind::None || kind == EntryKind::RegularFile) return true;
+  if (cap::kSharedFolders && kind == EntryKind::Foreign)
+    ReportFileError(Sv("create"), name, kErrInTheWay);
+  else
+    ReportFileError(Sv(verb), name, kErrNotRegularFile);
+  return false;
+}
+
+}  // namespace
 
 bool ClearOldListing() {
   StrView name = g_run.errorListingName.View();
-  switch (KindOfEntry(name)) {
-    case EntryKind::None:
-      return true;
-    case EntryKind::RegularFile:
-      if (FileDelete(name)) return true;
-      ReportFileError(Sv("delete"), name, FileError());
-      return false;
-    case EntryKind::Other:
-      break;
+  EntryKind kind = KindOfName(name);
+  if (!OwnOrFree(name, kind, "read")) return false;
+  // Where folders are shared, the redirections of the command and of QMAC
+  // must meet no link and no other user's file: both names are checked now.
+  if (cap::kSharedFolders) {
+    StrView macro = g_run.macroFileName.View();
+    return OwnOrFree(macro, KindOfName(macro), "create") && MakeOwnEmptyFile(name);
   }
-  ReportFileError(Sv("read"), name, kErrNotRegularFile);
+  if (kind == EntryKind::None || FileDelete(name)) return true;
+  ReportFileError(Sv("delete"), name, FileError());
   return false;
+}
+
+bool MakeOwnEmptyFile(StrView name) {
+  if (cap::kSharedFolders && KindOfName(name) == EntryKind::RegularFile && !FileDelete(name)) {
+    ReportFileError(Sv("delete"), name, FileError());
+    return false;
+  }
+  int16_t handle = cap::kSharedFolders ? RawCreateNew(name) : RawCreate(name);
+  const char* verb = "create";
+  if (handle >= 0) {
+    if (RawClose(handle)) return true;
+    verb = "close";
+  }
+  ReportFileError(Sv(verb), name, RawLastError());
+  return false;
+}
+
+void EmptyMacroFile() {
+  StrView name = g_run.macroFileName.View();
+  if (FlagOn(g_config.q) && KindOfName(name) == EntryKind::RegularFile) MakeOwnEmptyFile(name);
 }

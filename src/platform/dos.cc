@@ -136,16 +136,35 @@ bool ExpandFullPath(StrView name, StrRef out) {
   return DosExpandPath(name, static_cast<char>('A' + (r.ax & 0xFF)), CurrentDir, out);
 }
 
-uint16_t FindFirstAny(StrView name) {
+namespace {
+
+// Find-first (4Eh) into our DTA: 0, or the DOS error code.
+uint16_t FindFirst(StrView name, uint16_t attributes) {
   Regs r;
   r.ax = 0x1A00;
   r.dx = Near(g_dta);
   Int21(r);
   r = Regs();
   r.ax = 0x4E00;
-  r.cx = 0x3F;
+  r.cx = attributes;
   r.dx = Near(Asciiz(name, g_nameA));
   return Int21(r) ? 0 : (r.ax == 0 ? 2 : r.ax);
+}
+
+// The attribute byte of the entry found: volume label, folder or device.
+bool FoundNoFile() { return (static_cast<uint8_t>(g_dta[0x15]) & (0x08 | 0x10 | 0x40)) != 0; }
+
+}  // namespace
+
+uint16_t FindFirstAny(StrView name) { return FindFirst(name, 0x3F); }
+
+bool FindRegularFile(StrView name, StrRef found) {
+  // Read-only, hidden and system files too; no folders.
+  if (FindFirst(name, 0x07) != 0 || FoundNoFile()) return false;
+  const char* entry = g_dta + 0x1E;
+  uint16_t n = 0;
+  while (n < 13 && entry[n] != 0) ++n;
+  return StrAssign(found, StrView{entry, n});
 }
 
 namespace {
@@ -386,10 +405,13 @@ bool RawRename(StrView from, StrView to) {
 
 EntryKind KindOfEntry(StrView name) {
   if (FindFirstAny(name) != 0) return EntryKind::None;
-  // The attribute byte of the entry found: volume label, folder or device.
-  const uint8_t kNotAFile = 0x08 | 0x10 | 0x40;
-  return (static_cast<uint8_t>(g_dta[0x15]) & kNotAFile) ? EntryKind::Other : EntryKind::RegularFile;
+  return FoundNoFile() ? EntryKind::Other : EntryKind::RegularFile;
 }
+
+// No links and no other users here.
+EntryKind KindOfName(StrView name) { return KindOfEntry(name); }
+int16_t RawCreateNew(StrView name) { return RawCreate(name); }
+bool LockWorkFolders(const StrView*, uint8_t, bool) { return true; }
 
 bool LoneLineFeedEndsLine() { return false; }
 

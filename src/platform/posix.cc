@@ -9,11 +9,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,11 +47,45 @@ void FlushConsole() {
   g_outFill = 0;
 }
 
-// Terminal mode saved while the key pause has it in non-canonical mode.
-struct termios g_savedTermios;
-volatile sig_atomic_t g_termiosChanged = 0;
+void SetHandler(int sig, void (*handler)(int)) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
 
+// Terminal mode saved while the key pause has it in non-canonical mode, and
+// the mode of the pause.
+struct termios g_savedTermios;
+struct termios g_pauseTermios;
+volatile sig_atomic_t g_termiosChanged = 0;
+// SIGTSTP's handling from before the pause, while the pause has its own.
+struct sigaction g_stopBefore;
+volatile sig_atomic_t g_stopTaken = 0;
+
+// Ctrl-Z at the pause: the terminal gets its mode back while the program is
+// stopped, and the pause's mode again once it goes on (SIGCONT).
+void OnStop(int) {
+  int savedErrno = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTermios);
+  SetHandler(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  SetHandler(SIGTSTP, OnStop);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_pauseTermios);
+  errno = savedErrno;
+}
+
+// Async-signal-safe: the ending signals' handler calls it.
 void RestoreTerminal() {
+  if (g_stopTaken) {
+    sigaction(SIGTSTP, &g_stopBefore, nullptr);
+    g_stopTaken = 0;
+  }
   if (g_termiosChanged) {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTermios);
     g_termiosChanged = 0;
@@ -95,14 +131,6 @@ int g_childStatus = 0;  // as waitpid gave it; 0 when none was started
 void OnEndWhileChildRuns(int sig) {
   g_endAfterChild = 1;
   if (g_child > 0) kill(g_child, sig);
-}
-
-void SetHandler(int sig, void (*handler)(int)) {
-  struct sigaction sa;
-  memset(&sa, 0, sizeof sa);
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sigaction(sig, &sa, nullptr);
 }
 
 void SetBreakHandling(bool childRuns) {
@@ -156,6 +184,7 @@ uint16_t DosErrorOf(int err, bool reading = false) {
       return reading ? 30 : 29;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the file size limit (ulimit -f)
       return 39;
     case EEXIST:
       return 80;
@@ -283,10 +312,14 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
   sigaddset(&defaults, SIGTERM);
   sigaddset(&defaults, SIGHUP);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
-  int err = posix_spawn(&pid, interpreter.c_str(), nullptr, &attr, argv.data(), environ);
+  // A name without a folder is searched on PATH, never taken from the current folder.
+  bool searched = interpreter.find('/') == std::string::npos;
+  int err = (searched ? posix_spawnp : posix_spawn)(&pid, interpreter.c_str(), nullptr, &attr,
+                                                    argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   if (err != 0) return DosErrorOf(err);
   g_child = pid;
@@ -372,12 +405,17 @@ bool ConsoleInputStatus() {
   if (!isatty(STDOUT_FILENO)) return true;
   if (isatty(STDIN_FILENO)) {
     if (!g_termiosChanged && tcgetattr(STDIN_FILENO, &g_savedTermios) == 0) {
-      struct termios raw = g_savedTermios;
-      raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-      raw.c_cc[VMIN] = 1;
-      raw.c_cc[VTIME] = 0;
+      g_pauseTermios = g_savedTermios;
+      g_pauseTermios.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+      g_pauseTermios.c_cc[VMIN] = 1;
+      g_pauseTermios.c_cc[VTIME] = 0;
+      // A SIGTSTP that was ignored stays so.
+      if (sigaction(SIGTSTP, nullptr, &g_stopBefore) == 0 && g_stopBefore.sa_handler != SIG_IGN) {
+        g_stopTaken = 1;
+        SetHandler(SIGTSTP, OnStop);
+      }
       g_termiosChanged = 1;
-      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+      tcsetattr(STDIN_FILENO, TCSANOW, &g_pauseTermios);
     }
   }
   // Blocks until a key (or the end of the input) arrives; a closed or ended
@@ -516,6 +554,81 @@ EntryKind KindOfEntry(StrView name) {
   return S_ISREG(st.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
 }
 
+bool FindRegularFile(StrView name, StrRef found) {
+  struct stat st;
+  if (stat(HostName(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return StrAssign(found, name);
+}
+
+EntryKind KindOfName(StrView name) {
+  struct stat st;
+  if (lstat(HostName(name).c_str(), &st) != 0) return EntryKind::None;
+  if (!S_ISREG(st.st_mode)) return EntryKind::Other;
+  return st.st_uid == geteuid() ? EntryKind::RegularFile : EntryKind::Foreign;
+}
+
+int16_t RawCreateNew(StrView name) {
+  return Handle(open(HostName(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666),
+                false);
+}
+
+namespace {
+
+// The folders of the working files, open for their locks and kept in the
+// order of their device and inode numbers, so that two runs never wait for
+// each other in a ring.
+struct LockedFolder {
+  dev_t dev;
+  ino_t ino;
+  int fd;
+};
+std::vector<LockedFolder> g_folders;
+size_t g_foldersLocked = 0;
+bool g_foldersOpen = false;
+
+std::string FolderOf(const std::string& host) {
+  size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+void OpenWorkFolders(const StrView* names, uint8_t count) {
+  g_foldersOpen = true;
+  for (uint8_t i = 0; i < count; ++i) {
+    // A folder that cannot be opened goes unlocked; its files' own calls
+    // report what is wrong with it.
+    int fd = open(FolderOf(HostName(names[i])).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    bool skip = fstat(fd, &st) != 0;  // one folder is locked once
+    for (const LockedFolder& f : g_folders) skip = skip || (f.dev == st.st_dev && f.ino == st.st_ino);
+    if (skip) {
+      close(fd);
+      continue;
+    }
+    g_folders.push_back(LockedFolder{st.st_dev, st.st_ino, fd});
+  }
+  std::sort(g_folders.begin(), g_folders.end(), [](const LockedFolder& a, const LockedFolder& b) {
+    return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+  });
+}
+
+}  // namespace
+
+bool LockWorkFolders(const StrView* names, uint8_t count, bool wait) {
+  if (!g_foldersOpen) OpenWorkFolders(names, count);
+  if (wait) FlushConsole();
+  for (; g_foldersLocked < g_folders.size(); ++g_foldersLocked) {
+    int rc;
+    while ((rc = flock(g_folders[g_foldersLocked].fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 &&
+           errno == EINTR) {
+    }
+    if (rc != 0 && errno == EWOULDBLOCK && !wait) return false;
+    // Any other failure (a file system without these locks): on unguarded.
+  }
+  return true;
+}
+
 bool LoneLineFeedEndsLine() { return true; }
 
 void StartUp(int argc, char** argv) {
@@ -524,5 +637,7 @@ void StartUp(int argc, char** argv) {
     if (argv[i][0] != 0) g_params.push_back(argv[i]);
   // Output errors on standard output are ignored, a closed pipe included.
   SetHandler(SIGPIPE, SIG_IGN);
+  // A write past the file size limit fails (EFBIG) and is reported.
+  SetHandler(SIGXFSZ, SIG_IGN);
   RetakeVectors();
 }

@@ -42,6 +42,9 @@ struct RunState {
   // for none), and the files they name.
   ShortString<cap::kCounter> listedErrors;
   int32_t filesNamed = 0;
+  ShortString<cap::kFileName> errorFile;      // $G: the file the error line names
+  // --help or --version (POSIX): shown even when a settings file was refused.
+  bool settingsNotNeeded = false;
 };
 
 extern RunState g_run;

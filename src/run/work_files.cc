@@ -23,9 +23,9 @@ bool PrefixTempDir(StrRef name, StrView tempDir) {
 namespace {
 
 // The block's name, then the override, then TMP's folder in front.
-bool SetUpName(ShortString<cap::kFileName>& name, const ShortString<79>& installed,
+bool SetUpName(ShortString<cap::kFileName>& name, StrView installed,
                const ShortString<cap::kFileName>* override, StrView tempDir) {
-  name.Assign(override == nullptr || override->Empty() ? installed.View() : override->View());
+  name.Assign(override == nullptr || override->Empty() ? installed : override->View());
   return tempDir.len == 0 || PrefixTempDir(name.Ref(), tempDir);
 }
 
@@ -39,11 +39,11 @@ void SetUpWorkFiles() {
     char last = tempDir.At(static_cast<uint16_t>(tempDir.Length() - 1));
     if (last != ':' && !IsDirSeparator(last)) tempDir.AppendChar('\\');
   }
-  whole = SetUpName(g_run.tempFileName, g_config.tempFileName, nullptr,
+  whole = SetUpName(g_run.tempFileName, Name(NameSetting::TempFile).View(), nullptr,
                     tempDir.View()) && whole;
-  whole = SetUpName(g_run.errorListingName, g_config.errorListingName, &g_run.outputOverride,
+  whole = SetUpName(g_run.errorListingName, Name(NameSetting::ErrorListing).View(), &g_run.outputOverride,
                     tempDir.View()) && whole;
-  whole = SetUpName(g_run.macroFileName, g_config.macroFileName, &g_run.macroOverride,
+  whole = SetUpName(g_run.macroFileName, Name(NameSetting::MacroFile).View(), &g_run.macroOverride,
                     tempDir.View()) && whole;
 
   // The copy sits in the listing's own folder.

@@ -7,7 +7,7 @@
 
 void WriteOnOff(uint8_t flag);
 void ShowUsage();
-void ShowMacro(const char* title, MacroTemplate& tmpl);
+void ShowMacro(const char* title, const MacroText& tmpl);
 void ShowDefaults();
 
 // The program's own version, as the usage screen names it.

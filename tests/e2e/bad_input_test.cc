@@ -105,7 +105,7 @@ std::vector<BadCase> Cases() {
       // A listing that is there but cannot be read, or a copy that cannot be
       // made, is reported: the listing stays as the compiler left it.
       {"unreadable listing", kError, {"FOO.PAS"}, {}, {129}, nullptr, true},
-      // The shell cannot write the listing there: the command fails.
+      // The program cannot make the listing there: reported before the command runs.
       {"listing folder read-only", kError, {"/Oro/ERRORS.LST", "FOO.PAS"}, {}, {129}, nullptr, true},
       // A link in the copy's place is refused, and the disk filling up
       // while the copy is written (its second write fails) is reported.

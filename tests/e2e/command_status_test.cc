@@ -176,6 +176,11 @@ TEST(CommandStatus, FailedQmacIsReported) {
     EXPECT_EQ(ReadFile(f.dir / "ERRORS.MAC"), "");
     EXPECT_EQ(ReadFile(f.dir / "ERRORS.LST"), "\r\nFOO.PAS(\xFF" "3,\xFF" "4) Error: x\r\n");
     f.ExpectNoWorkFiles();
+    // Without a macro file before the run, none stays.
+    unlink((f.dir / "ERRORS.MAC").c_str());
+    r = Invoke(Options{{"/P-", "FOO.PAS"}, f.dir.path(), {{"COMSPEC", Interpreter(f.dir, c.qmacEnd, "QMAC")}}});
+    EXPECT_EQ(r.exitCode, 129);
+    EXPECT_FALSE(Exists(f.dir / "ERRORS.MAC"));
   }
 }
 

@@ -73,3 +73,31 @@ TEST(Defaults, BlockWithNoRows) {
   EXPECT_EQ(r.err, ErrorText("No matching command line found for extension \"\""));
   EXPECT_EQ(r.exitCode, 129);
 }
+
+// The line of the extension flags names the bits that are on, in the order
+// of the bits, joined by ", " with none behind the last; bits no extension
+// uses add nothing.
+TEST(Defaults, ExtensionsInForceNamesTheBitsThatAreOn) {
+  TempDir dir;
+  std::string copy = CopyProgram(dir);
+  struct Case { char flags; std::string line; } cases[] = {
+      {'\x00', ""},
+      {'\x01', "Extensions in force: GNU positions\n"},
+      {'\x02', "Extensions in force: every error\n"},
+      {'\x03', "Extensions in force: GNU positions, every error\n"},
+      {'\x80', ""},
+      {'\x60', ""},
+      {'\x81', "Extensions in force: GNU positions\n"},
+      {'\xE2', "Extensions in force: every error\n"},
+      {'\x04', "Extensions in force: every file\n"},
+      {'\x05', "Extensions in force: GNU positions, every file\n"},
+      {'\x86', "Extensions in force: every error, every file\n"},
+      {'\x07', "Extensions in force: GNU positions, every error, every file\n"},
+  };
+  for (const Case& c : cases) {
+    PatchBlock(copy, 3491, std::string(1, c.flags));
+    std::string label = "flags " + std::to_string(static_cast<unsigned char>(c.flags));
+    EXPECT_EQ(Invoke(Options{{"/S", "/Q-"}, dir.path(), {}, copy}).out, DefaultsScreen("", false) + c.line) << label;
+    EXPECT_EQ(Invoke(Options{{"/S"}, dir.path(), {}, copy}).out, DefaultsScreen() + c.line) << label;
+  }
+}

@@ -63,7 +63,7 @@ class Faults : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "no strace";
-    WriteScript(dir.Bin() + "/tpc", "cat listing.in\n");
+    WriteScript(dir.Bin() + "/tpc", "cat listing.in\n: > compiled\n");
     WriteScript(dir.Bin() + "/QMAC", "cp \"$2\" macro.src\nprintf 'new macros' > \"$1\"\n");
   }
   // The names the program uses: absolute through TMP, so that -P sees them.
@@ -78,7 +78,7 @@ class Faults : public ::testing::Test {
   Run Traced(const Scenario& s, const std::string& inject) {
     WriteFile(dir / "listing.in", s.listing);
     WriteFile(dir / "ERRORS.MAC", "old macros");
-    for (const char* f : {"ERRORS.LST", "ERRORS.$$$", "$TEV$.TMP", "macro.src"})
+    for (const char* f : {"ERRORS.LST", "ERRORS.$$$", "$TEV$.TMP", "macro.src", "compiled"})
       unlink((dir / f).c_str());
     Options o;
     o.program = kStrace;
@@ -116,9 +116,11 @@ class Faults : public ::testing::Test {
 
 // Every open, read, write, close, rename and unlink of the listing, the copy,
 // the macro source and the macro file fails once, in turn. After each run the
-// listing is the compiler's output or the whole copy, the failure is reported
-// with exit 129, QMAC never sees an incomplete macro source, and no temporary
-// file stays but one whose own delete failed, as the message says.
+// listing is the compiler's output or the whole copy (or, when the program's
+// own listing could not be made before the command, empty or not there and
+// nothing ran), the failure is reported with exit 129, QMAC never sees an
+// incomplete macro source, and no temporary file stays but one whose own
+// delete failed, as the message says.
 TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
   const Scenario scenarios[] = {
       {"errors", {"/P-", "FOO.PAS"}, BigListing(true)},
@@ -149,7 +151,10 @@ TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
             << what;
         EXPECT_NE(r.result.err.find(std::string(": ") + f.reason + "\n"), std::string::npos) << what;
         std::string listing = ReadFile(dir / "ERRORS.LST");
-        EXPECT_TRUE(listing == s.listing || listing == copy) << what;
+        if (Exists(dir / "compiled"))
+          EXPECT_TRUE(listing == s.listing || listing == copy) << what;
+        else
+          EXPECT_EQ(listing, "") << what;
         if (Exists(dir / "macro.src")) EXPECT_EQ(ReadFile(dir / "macro.src"), macros) << what;
         for (const char* temp : {"ERRORS.$$$", "$TEV$.TMP"}) {
           bool itsDelete = std::string(f.call) == "unlink" &&
@@ -160,11 +165,15 @@ TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
           std::string shown = temp[0] == '$' ? dir / temp : Backslashed(dir / temp);
           EXPECT_NE(r.result.err.find("Cannot delete " + shown + ": "), std::string::npos) << what;
         }
-        // The old macro file never stays, unless its own create failed.
+        // The old macro file never stays, unless its own delete or create
+        // failed, as the message says.
         std::string macroFile = ReadFile(dir / "ERRORS.MAC");
-        bool itsOpen = std::string(f.call) == "openat" &&
+        bool itsCall = (std::string(f.call) == "openat" || std::string(f.call) == "unlink") &&
                        r.injected.find(dir / "ERRORS.MAC") != std::string::npos;
-        if (!itsOpen) EXPECT_NE(macroFile, "old macros") << what;
+        if (!itsCall) EXPECT_NE(macroFile, "old macros") << what;
+        if (itsCall && macroFile == "old macros")
+          EXPECT_NE(r.result.err.find("\\ERRORS.MAC: " + std::string(f.reason)), std::string::npos)
+              << what;
       }
     }
   }

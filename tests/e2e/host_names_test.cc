@@ -175,7 +175,7 @@ TEST_F(HostNames, LongLinesRowsAndOptions) {
   EXPECT_EQ(copy.substr(0, 2 + message.size() + 3),
             "\r\n" + message.substr(0, 6) + y + "12" + message.substr(8) + y + "1");
   // The listing rows: the copy's first line is the empty one in front of an error.
-  EXPECT_EQ(ReadFile(dir / "errors.err"), dir / "foo.c:12: 2\n" + dir / "foo.c:7:1: 100006\n");
+  EXPECT_EQ(ReadFile(dir / "errors.err"), kListHeader + dir / "foo.c:12: 2\n" + dir / "foo.c:7:1: 100006\n");
   EXPECT_EQ(copy.find("foo.c:\xFF" "7:\xFF" "1: error: late"), 2 + message.size() + 3 + 2 + 100003 * 3);
   EXPECT_EQ(ReadFile(dir / "gcc.args"), Lines({"-fsyntax-only", option, dir / "foo.c"}));
 }
@@ -189,7 +189,7 @@ TEST_F(HostNames, NasmWritesOnlyItsOwnFiles) {
   ASSERT_EQ(stat("/dev/null", &before), 0);
   Result r = Run(dir.path(), {"prog.asm"});
   EXPECT_EQ(r.exitCode, 1) << r.out;
-  EXPECT_EQ(ReadFile(dir / "errors.err"), dir / "prog.asm:4: error: parser: instruction expected\n");
+  EXPECT_EQ(ReadFile(dir / "errors.err"), kListHeader + dir / "prog.asm:4: error: parser: instruction expected\n");
   ASSERT_EQ(stat("/dev/null", &after), 0);
   EXPECT_TRUE(S_ISCHR(after.st_mode));
   EXPECT_FALSE(Exists(dir / "errors.tmp.o"));

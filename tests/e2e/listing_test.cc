@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "e2e/harness.h"
 #include "e2e/macros.h"
@@ -189,7 +190,9 @@ TEST_F(Listing, StaleCopyGoesWhenTheCommandWritesNoListing) {
   Result r = Invoke(o);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "tpc " + File() + "\n\n" + Closing(0, 0));
-  EXPECT_FALSE(Exists(dir / "ERRORS.LST"));
+  // The program made the listing before the command ran: it stays empty.
+  EXPECT_TRUE(Exists(dir / "ERRORS.LST"));
+  EXPECT_EQ(Listed(), "");
   EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
   ExpectTidy();
 }
@@ -382,5 +385,110 @@ TEST_F(Listing, ALineEndOnTheLastByteOfABufferFill) {
                             JumpLine("2", std::to_string(lastRow), "12", "5"))
         << at;
     ExpectTidy();
+  }
+}
+
+// $X, the message behind the numbers: the ")", ":", "," blanks and tabs
+// that lead it are dropped, nothing else.
+TEST_F(Listing, MessageBehindTheNumbers) {
+  std::string copy = CopyProgram(dir);
+  PatchBlock(copy, 780, Field("$K[$X]"));
+  Options o;
+  o.program = copy;
+  struct Case { std::string line, message; } cases[] = {
+      {"FOO.PAS(3)\tmessage", "message"},
+      {"FOO.PAS(3,4):\t message", "message"},
+      {"FOO.PAS(3) \t)\t: ,x y", "x y"},
+      {"FOO.PAS(3)\t\t", ""},
+      {"FOO.PAS(3)-dash", "-dash"},
+      {"FOO.PAS(3);semi", ";semi"},
+      {"FOO.PAS(3)(paren", "(paren"},
+      {"FOO.PAS(3,4)\tafter the column\t", "after the column\t"},
+  };
+  std::string listing, want;
+  int k = 0;
+  for (const Case& c : cases) {
+    listing += c.line + "\n";
+    want += std::to_string(++k) + "[" + c.message + "]\r\n";
+  }
+  Result r = Compile({"/B-", "/W-", "FOO.PAS"}, listing, o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Macros(), want);
+}
+
+// With every error on, more errors than 16 bits count all reach the list,
+// each with its number.
+TEST_F(Listing, EveryErrorPastThe16BitRange) {
+  std::string copy = CopyProgram(dir);
+  PatchBlock(copy, 780, Field("$K $S"));
+  PatchBlock(copy, 3491, "\x02");
+  Options o;
+  o.program = copy;
+  std::string listing, want;
+  for (int i = 1; i <= 32800; ++i) {
+    listing += "FOO.PAS(" + std::to_string(i) + ") E\n";
+    want += std::to_string(i) + " " + std::to_string(i) + "\r\n";
+  }
+  Result r = Compile({"/B-", "/W-", "FOO.PAS"}, listing, o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Macros() == want) << Macros().size() << " bytes instead of " << want.size();
+}
+
+// A row with a lead-in string: the line is the number behind the lead-in,
+// whatever digits the file's name and folder hold.
+TEST_F(Listing, LeadInRowTakesTheLineBehindTheLeadIn) {
+  WriteScript(dir.Bin() + "/m2comp", "cat listing.in\n");
+  mkdir((dir / "src2").c_str(), 0755);
+  std::string file = dir / "src2/PROG1.MOD";
+  WriteFile(file, "");
+  Result r = Compile({"/P-", "/B-", "src2/PROG1.MOD"}, "Modula-2\nFile: " + file + ", Line 12, col 3: bad\n");
+  EXPECT_EQ(r.exitCode, 1);
+  std::string unique = "FILE: " + file;
+  for (char& ch : unique) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(Macros(), NextPrevLines(unique) + JumpLine("1", "2", "12", "3"));
+}
+
+// Something in the way at the macro source's name (another user's file, a
+// FIFO, a link) is refused and left as it was; the old macro file is
+// emptied and the listing stays as the compiler wrote it.
+TEST_F(Listing, SomethingInTheWayOfTheMacroSourceIsLeftAlone) {
+  std::string temp = dir / "$TEV$.TMP";
+  struct Case { const char* name; std::function<bool()> plant; const char* reason; } cases[] = {
+      {"another user's file",
+       [&] {
+         WriteFile(temp, "theirs");
+         return geteuid() == 0 && chown(temp.c_str(), 65534, 65534) == 0;
+       },
+       "in the way"},
+      {"a FIFO", [&] { return mkfifo(temp.c_str(), 0644) == 0; }, "not a regular file"},
+      {"a link", [&] {
+         WriteFile(dir / "victim", "precious");
+         return symlink((dir / "victim").c_str(), temp.c_str()) == 0;
+       },
+       "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    unlink(temp.c_str());
+    if (!c.plant()) {
+      std::cout << "skipped, needs root: " << c.name << "\n";
+      continue;
+    }
+    struct stat before;
+    ASSERT_EQ(lstat(temp.c_str(), &before), 0);
+    WriteFile(dir / "ERRORS.MAC", "old macros");
+    Result r = Compile({"/P-", "FOO.PAS"}, "FOO.PAS(5) Error\n");
+    EXPECT_EQ(r.exitCode, 129) << c.name;
+    EXPECT_EQ(r.out, Shown()) << c.name;
+    EXPECT_EQ(r.err, ErrorText(std::string("Cannot create $TEV$.TMP: ") + c.reason)) << c.name;
+    struct stat after;
+    ASSERT_EQ(lstat(temp.c_str(), &after), 0) << c.name << ": deleted";
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+    if (S_ISREG(after.st_mode)) EXPECT_EQ(ReadFile(temp), "theirs");
+    if (S_ISLNK(after.st_mode)) EXPECT_EQ(ReadFile(dir / "victim"), "precious");
+    EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "") << c.name;
+    EXPECT_EQ(Listed(), "FOO.PAS(5) Error\n") << c.name;
+    EXPECT_FALSE(Exists(dir / "ERRORS.$$$")) << c.name;
+    EXPECT_FALSE(Exists(dir / "QMAC.args")) << c.name;
   }
 }

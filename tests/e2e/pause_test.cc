@@ -183,3 +183,75 @@ TEST(Pause, CtrlCDuringACompileEndsTheRun) {
     left.insert(entry.path().filename().string());
   EXPECT_EQ(left, (std::set<std::string>{"bin", "ERRORS.LST", "ERRORS.MAC"}));
 }
+
+namespace {
+
+// Runs a bash script on a new pseudo-terminal, as OnTerminal does, with a
+// list of replies: each is typed once the output shows its trigger, in turn.
+std::string OnTerminalInSteps(const std::string& script,
+                              const std::vector<std::pair<std::string, std::string>>& steps) {
+  int master;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    setenv("Z", ProgramPath().c_str(), 1);
+    execl("/bin/bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string out;
+  size_t step = 0, seen = 0;
+  time_t deadline = time(nullptr) + 20;
+  for (;;) {
+    pollfd pfd{master, POLLIN, 0};
+    if (poll(&pfd, 1, 100) > 0) {
+      char buf[4096];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    if (step < steps.size()) {
+      size_t at = out.find(steps[step].first, seen);
+      if (at != std::string::npos) {
+        seen = at + steps[step].first.size();
+        if (write(master, steps[step].second.data(), steps[step].second.size()) <= 0) break;
+        ++step;
+      }
+    }
+    if (time(nullptr) > deadline) {
+      kill(pid, SIGKILL);
+      out += "<timeout>";
+      break;
+    }
+  }
+  close(master);
+  waitpid(pid, nullptr, 0);
+  return out;
+}
+
+}  // namespace
+
+// Ctrl-Z at the pause: while the program is stopped the terminal has its
+// mode back (the shell echoes); once continued, the pause has its own mode
+// again and a key ends it.
+TEST(Pause, CtrlZAtThePauseGivesTheTerminalBackWhileStopped) {
+  std::string script =
+      "set -m\n"
+      "\"$Z\" /P+ /Z; echo \"rc=$?\"\n"
+      "stty -a | tr ' ' '\\n' | grep -x -- '-\\?\\(icanon\\|echo\\)'\n"
+      "( until stty -a </dev/tty 2>/dev/null | grep -q -- -icanon; do sleep 0.05; done; "
+      "echo RAW-AGAIN ) &\n"
+      "fg >/dev/null; echo \"rc=$?\"\n";
+  std::string out = OnTerminalInSteps(
+      script, {{"Press any key to continue ", "\x1a"}, {"RAW-AGAIN", "x"}});
+  size_t stopped = out.find("rc=148"), again = out.find("RAW-AGAIN");
+  ASSERT_NE(stopped, std::string::npos) << out;
+  ASSERT_NE(again, std::string::npos) << out;
+  std::string whileStopped = out.substr(stopped, again - stopped);
+  EXPECT_NE(whileStopped.find("\nicanon"), std::string::npos) << out;
+  EXPECT_NE(whileStopped.find("\necho"), std::string::npos) << out;
+  EXPECT_EQ(whileStopped.find("-icanon"), std::string::npos) << out;
+  EXPECT_EQ(whileStopped.find("-echo"), std::string::npos) << out;
+  std::string after = out.substr(again);
+  EXPECT_NE(after.find("\r                         \r"), std::string::npos) << out;
+  EXPECT_NE(after.find("rc=129"), std::string::npos) << out;
+  EXPECT_EQ(out.find("<timeout>"), std::string::npos) << out;
+}

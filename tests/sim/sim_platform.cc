@@ -135,6 +135,14 @@ uint16_t FindFirstAny(StrView name) {
   return (g_machine.files.count(full) || g_machine.directories.count(full)) ? 0 : 2;
 }
 
+bool FindRegularFile(StrView name, StrRef found) {
+  g_machine.findFirstCalls.push_back(sim::S(name));
+  std::string cut = sim::FullName(sim::S(name));
+  if (!g_machine.files.count(cut)) return false;
+  std::string entry = cut.substr(cut.rfind('\\') + 1);
+  return StrAssign(found, StrView{entry.data(), static_cast<uint16_t>(entry.size())});
+}
+
 uint16_t ExecuteProgram(StrView path, StrView tail) {
   sim::Execution e{sim::S(SubView(path, 0, 79)), sim::S(SubView(tail, 0, 126))};
   g_machine.executions.push_back(e);
@@ -250,5 +258,10 @@ EntryKind KindOfEntry(StrView name) {
   if (g_machine.files.count(full)) return EntryKind::RegularFile;
   return g_machine.directories.count(full) ? EntryKind::Other : EntryKind::None;
 }
+
+// No links and no other users here.
+EntryKind KindOfName(StrView name) { return KindOfEntry(name); }
+int16_t RawCreateNew(StrView name) { return RawCreate(name); }
+bool LockWorkFolders(const StrView*, uint8_t, bool) { return true; }
 
 bool LoneLineFeedEndsLine() { return false; }

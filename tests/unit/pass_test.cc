@@ -243,8 +243,8 @@ TEST_F(Pass, EveryErrorWithMessageAndColumn) {
 TEST_F(Pass, SpecialSwitchesSelectTheirRows) {
   for (char digit : {'1', '5', '9'}) {
     SetUp();
-    Row(10).extension.Assign((std::string("/") + digit).c_str());
-    Row(10).commandLine.Assign((std::string("row") + digit + " $F").c_str());
+    g_config.rows[9].extension.Assign((std::string("/") + digit).c_str());
+    g_config.rows[9].commandLine.Assign((std::string("row") + digit + " $F").c_str());
     std::string tail = std::string("/Q- /") + digit + " FOO.PAS";
     EXPECT_EQ(RunWith(tail.c_str()), 0) << digit;
     ASSERT_EQ(sim::M().executions.size(), 1u) << digit;
@@ -391,7 +391,7 @@ TEST_F(Pass, SourceNameWithADollarIsFound) {
   for (const Case& c : cases) {
     SetUp();
     sim::M().files[std::string("C:\\SRC\\") + c.file] = "";
-    Row(6).uniqueString.Assign(c.unique);
+    g_config.rows[5].uniqueString.Assign(c.unique);
     listing = std::string(c.line) + "\r\n";
     EXPECT_EQ(RunWith((std::string("/P- ") + c.file).c_str()), 1) << c.file << " " << c.unique;
     EXPECT_NE(macroSource.find("@1 MacroBegin NextWindow BegLine GotoLine \"2\" Return "
@@ -399,4 +399,79 @@ TEST_F(Pass, SourceNameWithADollarIsFound) {
               std::string::npos)
         << c.file << " " << c.unique << "\n" << macroSource;
   }
+}
+
+// No stale macro file: a run with Q on that stops with exit 129 before its
+// listing pass, or whose QMAC cannot be started, empties the old macro file;
+// it makes none where none was, and with Q off leaves it alone.
+TEST_F(Pass, StoppedRunsLeaveNoStaleMacroFile) {
+  const std::string macro = "C:\\SRC\\ERRORS.MAC";
+  struct Case { const char* name; const char* tail; const char* message; bool stopsWithQOff; } cases[] = {
+      {"unknown extension", "/P- FOO.XYZ", "No matching command line found for extension \"XYZ\"", true},
+      {"listing name a folder", "/P- FOO.PAS", "Cannot read .\\ERRORS.LST: not a regular file", false},
+      {"old listing that cannot be deleted", "/P- FOO.PAS", "Cannot delete .\\ERRORS.LST: access denied", false},
+      {"compiler that cannot be started", "/P- FOO.PAS", "DOS error on execution of target command line", true},
+      {"QMAC that cannot be started", "/P- FOO.PAS", "DOS error on execution of target command line", false},
+  };
+  for (const Case& c : cases) {
+    for (int variant = 0; variant < 3; ++variant) {
+      bool before = variant != 1, qOn = variant != 2;
+      if (!qOn && !c.stopsWithQOff) continue;
+      std::string what = std::string(c.name) + (before ? ", old macro file" : ", none") + (qOn ? "" : ", Q off");
+      SetUp();
+      listing = "FOO.PAS(1): x\r\n";
+      std::string name = c.name;
+      if (name == "listing name a folder") sim::M().directories.insert(kListingName);
+      if (name == "old listing that cannot be deleted") {
+        sim::M().files[kListingName] = "FOO.PAS(9): old\r\n";
+        sim::M().failDelete.insert(kListingName);
+      }
+      std::string refused = name == "compiler that cannot be started" ? "/Ctpc" : "/CQMAC";
+      if (name.find("cannot be started") != std::string::npos) {
+        sim::M().onExecute = [this, refused](const sim::Execution& e) -> uint16_t {
+          if (e.tail.rfind(refused, 0) == 0) return 2;
+          if (e.tail.rfind("/Ctpc", 0) == 0) sim::M().files[kListingName] = listing;
+          return 0;
+        };
+      }
+      if (before) sim::M().files[macro] = "old macros";
+      std::string tail = std::string(qOn ? "" : "/Q- ") + c.tail;
+      EXPECT_EQ(RunWith(tail.c_str()), 129) << what;
+      EXPECT_NE(sim::M().console.find(std::string("ZODADUDI Error:  ") + c.message + "\r\n\a"),
+                std::string::npos) << what << "\n" << sim::M().console;
+      if (before)
+        EXPECT_EQ(sim::M().files[macro], qOn ? "" : "old macros") << what;
+      else
+        EXPECT_EQ(sim::M().files.count(macro), 0u) << what;
+      EXPECT_EQ(sim::M().files.count("C:\\SRC\\$TEV$.TMP"), 0u) << what;
+    }
+  }
+}
+
+// A file at the macro source's name that this run did not make is never
+// deleted: not when it refuses the create, not when the pass fails first.
+TEST_F(Pass, AMacroSourceNameThisRunDidNotMakeIsLeftAlone) {
+  const std::string temp = "C:\\SRC\\$TEV$.TMP";
+  for (bool createFails : {true, false}) {
+    SetUp();
+    listing = "FOO.PAS(1): x\r\n";
+    sim::M().files[temp] = "theirs";
+    if (createFails)
+      sim::M().failCreate.insert(temp);
+    else
+      sim::M().failReadAfter = 0;  // the listing's first read fails
+    EXPECT_EQ(RunWith("/P- FOO.PAS"), 129) << createFails;
+    const char* message = createFails ? "Cannot create $TEV$.TMP: access denied"
+                                      : "Cannot read .\\ERRORS.LST: read fault";
+    EXPECT_NE(sim::M().console.find(message), std::string::npos) << sim::M().console;
+    EXPECT_EQ(sim::M().files[temp], "theirs") << createFails;
+    EXPECT_EQ(sim::M().executions.size(), 1u);  // no QMAC
+  }
+}
+
+// Emptying the macro file makes none where none was.
+TEST_F(Pass, NoErrorLineMakesNoMacroFileWhereNoneWas) {
+  listing = "No errors\r\n";
+  EXPECT_EQ(RunWith("FOO.PAS"), 0);
+  EXPECT_EQ(sim::M().files.count("C:\\SRC\\ERRORS.MAC"), 0u);
 }
