@@ -420,9 +420,10 @@ class Dos : public ::testing::Test {
     installedGnu_ = plain_->installs[1];
     installedEvery_ = plain_->installs[2];
 
-    // Every case again with swapping on; without XMS.
+    // Every case again with swapping on, with DOSBox's XMS there (the
+    // swap file is used all the same; the other session has none).
     swapped_ = new Session;
-    swapped_->Prepare(SwappingCopy(*swapped_->drive), kCopies, cases, "[dos]\nxms=false\n");
+    swapped_->Prepare(SwappingCopy(*swapped_->drive), kCopies, cases);
     swapped_->Start();
 
     // The cases of swapping alone, in a session of their own, since children
