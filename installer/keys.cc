@@ -35,6 +35,8 @@ const Key kKeys[] = {
      "error lines of every file that a line begins with, not only FILE's"},
     {kTop, "plain_list", kBit, FIELD(extensionFlags), kFlagPlainList, 0,
      "the macro source in the host's line ends; with no qmac_command it is the macro file"},
+    {kTop, "swap", kBit, FIELD(extensionFlags), kFlagSwap, 0,
+     "DOS: swapped out to a file while the compiler and QMAC run"},
     {kTop, "extensions", kRows, 0, 0, 0, "no rows in the extension table"},
     {kTop, "flags", kTable, 0, kFlags, 0, nullptr},
     {kTop, "macros", kTable, 0, kMacros, 0, nullptr},

@@ -29,6 +29,7 @@ const uint8_t kFlagGnuPositions = 0x01;  // GNU-style file:line:col positions
 const uint8_t kFlagEveryError = 0x02;    // a jump macro for every error line
 const uint8_t kFlagEveryFile = 0x04;     // an error line may name any existing file
 const uint8_t kFlagPlainList = 0x08;     // the macro source in the host's line ends
+const uint8_t kFlagSwap = 0x10;          // DOS: swapped out while a child runs
 
 // Every member is built of bytes, so the struct has no padding.
 struct ConfigBlock {

@@ -1,4 +1,5 @@
 // The platform on MS-DOS: a .COM program calling DOS through int 21h.
+#include "base/capacities.h"
 #include "platform/dos_int.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
@@ -166,28 +167,70 @@ bool FindRegularFile(StrView name, StrRef found) {
   return StrAssign(found, StrView{entry, n});
 }
 
+namespace {
+
+// Set by SwapWhileChildrenRun.
+bool g_swap = false;
+StrRef g_swapMacroSource{nullptr, 0}, g_swapMacroFile{nullptr, 0};
+const uint8_t* g_swapMacrosOn = nullptr;
+
+// A name's full form for the resident part; false when it does not fit.
+bool FullName(StrView name, char* out) {
+  ShortString<cap::kFileName> full;
+  if (!ExpandFullPath(name, full.Ref())) return false;
+  Asciiz(full.View(), out);
+  return true;
+}
+
+// The resident part's names: the swap file in TMP's folder, else the
+// current one, and the run's macro files. False when one does not fit.
+bool NameSwapFiles() {
+  ShortString<cap::kFileName> name;
+  if (!GetEnvVar("TMP", name.Ref())) return false;
+  if (!name.Empty()) {
+    char last = name.At(static_cast<uint16_t>(name.Length() - 1));
+    if (last != ':' && last != '\\') name.AppendChar('\\');
+  }
+  if (!name.Append("ZODADUDI.$$S") || !FullName(name.View(), SwapName)) return false;
+  uint16_t n = 0;
+  while (SwapName[n] != 0) ++n;
+  SwapNameLast = Near(SwapName + n - 1);
+  SwapMacros = *g_swapMacrosOn;
+  return SwapMacros == 0 ||
+         (FullName(g_swapMacroSource.View(), SwapMacroSource) && FullName(g_swapMacroFile.View(), SwapMacroFile));
+}
+
+}  // namespace
+
+void SwapWhileChildrenRun(const StrRef& macroSource, const StrRef& macroFile, const uint8_t* macrosOn) {
+  g_swap = true;
+  g_swapMacroSource = macroSource;
+  g_swapMacroFile = macroFile;
+  g_swapMacrosOn = macrosOn;
+}
+
+// The tail, the FCBs and the EXEC block lie in the resident part, so that
+// they stay when the program is swapped out.
 uint16_t ExecuteProgram(StrView path, StrView tail) {
   FlushConsole();
-  static char tailBuf[128];
   uint16_t n = tail.len > 126 ? 126 : tail.len;
-  tailBuf[0] = static_cast<char>(n);
-  for (uint16_t i = 0; i < n; ++i) tailBuf[1 + i] = tail.data[i];
-  tailBuf[1 + n] = '\r';
-  static char program[80];
-  Asciiz(SubView(path, 0, 79), program);
+  SwapTail[0] = static_cast<char>(n);
+  for (uint16_t i = 0; i < n; ++i) SwapTail[1 + i] = tail.data[i];
+  SwapTail[1 + n] = '\r';
+  Asciiz(SubView(path, 0, 79), SwapProgram);
   // Empty FCBs for the child's PSP.
-  static char fcb[16];
-  for (char& c : fcb) c = ' ';
-  fcb[0] = 0;
+  for (char& c : SwapFcb) c = ' ';
+  SwapFcb[0] = 0;
   uint16_t cs = dos::CodeSegment();
-  static dos::ExecBlock block;
+  dos::ExecBlock& block = SwapExecBlock;
   block.environment = 0;
-  block.tailOffset = Near(tailBuf);
+  block.tailOffset = Near(SwapTail);
   block.tailSegment = cs;
-  block.fcb1Offset = block.fcb2Offset = Near(fcb);
+  block.fcb1Offset = block.fcb2Offset = Near(SwapFcb);
   block.fcb1Segment = block.fcb2Segment = cs;
-  if (program[0] == 0) return 2;
-  return DosExec(program, &block);
+  if (SwapProgram[0] == 0) return 2;
+  if (g_swap && NameSwapFiles()) return SwapAndExec();
+  return DosExec(SwapProgram, &block);
 }
 
 // The child's status is not looked at on DOS.

@@ -71,7 +71,7 @@ namespace {
 // the byte at 0.
 void ShowExtensions() {
   // By bit, from bit 0.
-  static const char* const kNames[] = {"GNU positions", "every error", "every file", "plain list"};
+  static const char* const kNames[] = {"GNU positions", "every error", "every file", "plain list", "swap"};
   bool any = false;
   for (uint8_t bit = 0; bit < sizeof kNames / sizeof kNames[0]; ++bit) {
     if ((g_config.extensionFlags & (1u << bit)) == 0) continue;

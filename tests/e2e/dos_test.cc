@@ -1,8 +1,11 @@
-// ZODADUDI.COM in DOSBox: one headless DOSBox run carries out every case of
-// this file in a folder of its own, with stand-in TPC and QMAC programs and
-// ZCMD.COM as COMSPEC; the checks then read the files it left.
+// ZODADUDI.COM in DOSBox: headless DOSBox runs carry out the cases of this
+// file, each in a folder of its own, with stand-in TPC and QMAC programs and
+// ZCMD.COM as COMSPEC: every case with swapping off and again with it on, and
+// the cases of swapping alone; the checks then read the files they left.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -98,15 +101,16 @@ std::map<std::string, std::string> WithFile(std::map<std::string, std::string> f
   return files;
 }
 
-// The memory block ZODADUDI.COM keeps while a child runs, in KB, from its
+// The memory block ZODADUDI.COM keeps while a child runs unswapped, from its
 // link map: the end of its stack.
-unsigned long KeptKb() {
+unsigned long KeptBytes() {
   std::string map = ReadFile(kBuild + "/dos-obj/ZODADUDI.COM/ZODADUDI.COM.map");
   size_t at = map.find("__stack_top = ");
   size_t start = map.rfind("0x", at);
   if (at == std::string::npos || start == std::string::npos) return 0;
-  return (std::stoul(map.substr(start, at - start), nullptr, 16) + 1023) / 1024;
+  return std::stoul(map.substr(start, at - start), nullptr, 16);
 }
+unsigned long KeptKb() { return (KeptBytes() + 1023) / 1024; }
 
 // A lone LF is text on DOS, also right behind a CR LF; only CR ends a line.
 const std::string kLoneLf = "head\r\nchatter\nFOO.PAS(3) x\r\nFOO.PAS(5,2)\nmore\r\nok\r\n\nFOO.PAS(7) y\r\n";
@@ -212,67 +216,85 @@ std::vector<DosCase> Cases() {
   };
 }
 
-class Dos : public ::testing::Test {
- public:
-  static void SetUpTestSuite() {
-    drive_ = std::make_unique<TempDir>();
-    const TempDir& c = *drive_;
+// Copies of the program that a session installs from its C:\ZODADUDI.COM:
+// the file's name and the settings applied.
+struct Install {
+  std::string name, settings;
+};
+
+// Installed settings; GNU positions, every error and an error list for a
+// template; every file too and $G; the plain list: on every drive.
+const std::vector<Install> kCopies = {
+    {"ZP.COM",
+     "insertion_character = 42\n[[extensions]]\nextension = \"PAS\"\n"
+     "command = \"tpc /x $F >$O\"\nunique = \"\"\nlead_in = \"\"\n"},
+    {"ZG.COM",
+     "gnu_positions = true\nevery_error = true\n[flags]\nB = false\nW = false\n"
+     "[macros.jump_to_error]\nline1 = \"$K $F:$S$Y: $X\"\nline2 = \"\"\n"},
+    {"ZE.COM",
+     "gnu_positions = true\nevery_error = true\nevery_file = true\n[flags]\nB = false\n"
+     "W = false\n[macros.jump_to_error]\nline1 = \"$K $G:$S$Y: $X\"\nline2 = \"\"\n"},
+    // The plain list with no QMAC command line; one short line per error.
+    {"ZL.COM",
+     "plain_list = true\nqmac_command = \"\"\n[flags]\nB = false\n"
+     "[macros.jump_to_error]\nline1 = \"$K $S $T\"\nline2 = \"\"\n"
+     "[macros.next_error]\nline1 = \"\"\nline2 = \"\"\n"
+     "[macros.prev_error]\nline1 = \"\"\nline2 = \"\"\n"},
+};
+
+int Sh(const std::string& cmd) { return system(cmd.c_str()); }
+
+// A drive C: with the programs, the stand-ins and the cases' folders, and a
+// FAT floppy image as A:; all cases carried out by one headless DOSBox run of
+// C:\RUN.BAT. The exit code is taken as IF ERRORLEVEL sees it.
+struct Session {
+  std::unique_ptr<TempDir> drive = std::make_unique<TempDir>();
+  std::vector<Result> installs;
+  std::vector<DosCase> cases;
+  std::string failure = "not run";
+  bool prepared = false;
+
+  std::string Floppy() const { return *drive / "A.IMG"; }
+  // program goes to C:\ZODADUDI.COM; conf is put in front of the config's
+  // [autoexec], mounts into it before the cases.
+  void Prepare(const std::string& program, const std::vector<Install>& copies, const std::vector<DosCase>& all,
+               const std::string& conf = "", const std::string& mounts = "") {
+    cases = all;
+    const TempDir& c = *drive;
     mkdir((c / "BIN").c_str(), 0755);
-    for (std::string com : {"ZODADUDI.COM", "ZCMD.COM"})
-      WriteFile(c / com, ReadFile(kBuild + "/" + com));
-    for (std::string com : {"TPC.COM", "QMAC.COM", "KEYS.COM", "HOG.COM"})
+    WriteFile(c / "ZODADUDI.COM", ReadFile(program));
+    WriteFile(c / "ZCMD.COM", ReadFile(kBuild + "/ZCMD.COM"));
+    for (std::string com : {"TPC.COM", "QMAC.COM", "KEYS.COM", "HOG.COM", "HOOK.COM"})
       WriteFile(c / ("BIN/" + com), ReadFile(kBuild + "/" + com));
     WriteFile(c / "BIN/M2COMP.COM", ReadFile(kBuild + "/TPC.COM"));
-    // A copy with installed settings.
-    WriteFile(c / "ZP.TOML",
-              "insertion_character = 42\n[[extensions]]\nextension = \"PAS\"\n"
-              "command = \"tpc /x $F >$O\"\nunique = \"\"\nlead_in = \"\"\n");
-    Options o;
-    o.program = kBuild + "/zodadudi-install";
-    o.args = {"apply", c / "ZODADUDI.COM", c / "ZP.TOML", "--output", c / "ZP.COM"};
-    installed_ = Invoke(o);
-    // Both extension flags, and an error list for a template.
-    WriteFile(c / "ZG.TOML",
-              "gnu_positions = true\nevery_error = true\n[flags]\nB = false\nW = false\n"
-              "[macros.jump_to_error]\nline1 = \"$K $F:$S$Y: $X\"\nline2 = \"\"\n");
-    o.args = {"apply", c / "ZODADUDI.COM", c / "ZG.TOML", "--output", c / "ZG.COM"};
-    installedGnu_ = Invoke(o);
-    // Every file too, and $G in the template.
-    WriteFile(c / "ZE.TOML",
-              "gnu_positions = true\nevery_error = true\nevery_file = true\n[flags]\nB = false\n"
-              "W = false\n[macros.jump_to_error]\nline1 = \"$K $G:$S$Y: $X\"\nline2 = \"\"\n");
-    o.args = {"apply", c / "ZODADUDI.COM", c / "ZE.TOML", "--output", c / "ZE.COM"};
-    installedEvery_ = Invoke(o);
-    // The plain list with no QMAC command line; one short line per error.
-    WriteFile(c / "ZL.TOML",
-              "plain_list = true\nqmac_command = \"\"\n[flags]\nB = false\n"
-              "[macros.jump_to_error]\nline1 = \"$K $S $T\"\nline2 = \"\"\n"
-              "[macros.next_error]\nline1 = \"\"\nline2 = \"\"\n"
-              "[macros.prev_error]\nline1 = \"\"\nline2 = \"\"\n");
-    o.args = {"apply", c / "ZODADUDI.COM", c / "ZL.TOML", "--output", c / "ZL.COM"};
-    installedPlain_ = Invoke(o);
-
+    for (const Install& copy : copies) {
+      WriteFile(c / "COPY.TOML", copy.settings);
+      Options o;
+      o.program = kBuild + "/zodadudi-install";
+      o.args = {"apply", c / "ZODADUDI.COM", c / "COPY.TOML", "--output", c / copy.name};
+      installs.push_back(Invoke(o));
+    }
     // DOSBox's autoexec holds only a few KB: the run is a batch file of its own.
     std::string batch = "SET COMSPEC=C:\\ZCMD.COM\nSET PATH=C:\\BIN;Z:\\\n";
-    prepared_ = Sh("mformat -C -f 1440 -i '" + Floppy() + "' ::") == 0;
+    prepared = Sh("mformat -C -f 1440 -i '" + Floppy() + "' ::") == 0;
     batch += "imgmount a " + Floppy() + " -t floppy\n";
-    for (const DosCase& k : Cases()) {
+    for (const DosCase& k : cases) {
       mkdir((c / k.folder).c_str(), 0755);
       std::string here;  // where the case's own files go
       if (k.floppy) {
         here = "C:\\" + k.folder + "\\";
-        prepared_ = prepared_ && ToFloppy(k);
+        prepared = prepared && ToFloppy(k);
         batch += DosMark(k.folder) + "\nA:\nCD \\" + k.folder + "\n";
       } else {
         for (const auto& f : k.files) WriteFile(c / (k.folder + "/" + f.first), f.second);
         for (const std::string& d : k.folders) mkdir((c / (k.folder + "/" + d)).c_str(), 0755);
         for (const auto& l : k.links)
-          prepared_ = symlink(l.second.c_str(), (c / (k.folder + "/" + l.first)).c_str()) == 0 && prepared_;
+          prepared = symlink(l.second.c_str(), (c / (k.folder + "/" + l.first)).c_str()) == 0 && prepared;
         batch += DosMark(k.folder) + "\nCD \\" + k.folder + "\n";
       }
       for (const std::string& l : k.before) batch += l + "\n";
       batch += k.command + " > " + here + "OUT.TXT\n";
-      for (int level : {1, 2, 129, 130})
+      for (int level : {1, 2, 129, 130, 255})
         batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO yes> " + here + "R" + std::to_string(level) +
                  ".TXT\n";
       for (const std::string& l : k.after) batch += l + "\n";
@@ -280,22 +302,20 @@ class Dos : public ::testing::Test {
     }
     batch += DosMark("END") + "\nexit\n";
     WriteFile(c / "RUN.BAT", CrLf(batch));
-    WriteFile(c / "dosbox.conf", "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\nmount c " + c.path() +
-                                     "\nc:\nC:\\RUN.BAT\nexit\n");
-    for (std::string k : {"ARCH", "HIDDEN"}) oldListingAttributes_[k] = FloppyAttributes(k + "/ERRORS.LST");
-    dosboxFailure_ = RunDosBox(c.path(), c / "dosbox.conf", c / "dosbox.log");
-    // What the floppy cases left, beside their OUT.TXT.
-    for (const DosCase& k : Cases())
-      if (k.floppy)
-        prepared_ = Sh("mcopy -s -n -i '" + Floppy() + "' '::/" + k.folder + "/*' '" + (c / k.folder) + "/'") == 0 &&
-                      prepared_;
+    WriteFile(c / "dosbox.conf", "[sdl]\noutput=surface\n[cpu]\ncycles=max\n" + conf + "[autoexec]\nmount c " +
+                                     c.path() + "\n" + mounts + "c:\nC:\\RUN.BAT\nexit\n");
   }
-  static void TearDownTestSuite() { drive_.reset(); }
-
-  static int Sh(const std::string& cmd) { return system(cmd.c_str()); }
-  static std::string Floppy() { return *drive_ / "A.IMG"; }
+  void Start() {
+    const TempDir& c = *drive;
+    failure = RunDosBox(c.path(), c / "dosbox.conf", c / "dosbox.log");
+    // What the floppy cases left, beside their OUT.TXT.
+    for (const DosCase& k : cases)
+      if (k.floppy)
+        prepared = Sh("mcopy -s -n -i '" + Floppy() + "' '::/" + k.folder + "/*' '" + (c / k.folder) + "/'") == 0 &&
+                   prepared;
+  }
   // Puts a case's folder and files on the floppy image.
-  static bool ToFloppy(const DosCase& k) {
+  bool ToFloppy(const DosCase& k) const {
     std::string img = "-i '" + Floppy() + "' ";
     std::string at = "::/" + k.folder;
     if (Sh("mmd " + img + at) != 0) return false;
@@ -311,35 +331,159 @@ class Dos : public ::testing::Test {
     return true;
   }
   // mattrib's view of an entry on the floppy image ("A" the archive bit).
-  static std::string FloppyAttributes(const std::string& name) {
-    std::string out = *drive_ / "attributes.txt";
+  std::string FloppyAttributes(const std::string& name) const {
+    std::string out = *drive / "attributes.txt";
     Sh("mattrib -i '" + Floppy() + "' '::/" + name + "' >'" + out + "' 2>&1");
     std::string line = ReadFile(out);
     return line.substr(0, line.find("::/"));
   }
 
- protected:
-  void SetUp() override {
-    ASSERT_EQ(system("command -v dosbox >/dev/null"), 0) << "DOSBox (package dosbox) is needed";
-    ASSERT_EQ(dosboxFailure_, "") << ReadFile(*drive_ / "dosbox.log");
-    ASSERT_TRUE(prepared_) << "the drives could not be prepared; the floppy image needs mtools (package mtools)";
+  std::string File(const std::string& folder, const std::string& name) const {
+    return ReadFile(*drive / (folder + "/" + name));
   }
-  static std::string File(const std::string& folder, const std::string& name) {
-    return ReadFile(*drive_ / (folder + "/" + name));
+  bool Has(const std::string& folder, const std::string& name) const {
+    return Exists(*drive / (folder + "/" + name));
   }
-  static bool Has(const std::string& folder, const std::string& name) {
-    return Exists(*drive_ / (folder + "/" + name));
-  }
-  // The exit code as IF ERRORLEVEL saw it: 0, 1, 2 (2..128), 129 or 130 (130..255).
-  static int ExitCode(const std::string& folder) {
+  // The exit code: 0, 1, 2 (2..128), 129, 130 (130..254) or 255.
+  int ExitCode(const std::string& folder) const {
     int code = 0;
-    for (int level : {1, 2, 129, 130})
+    for (int level : {1, 2, 129, 130, 255})
       if (!File(folder, "R" + std::to_string(level) + ".TXT").empty()) code = level;
     return code;
   }
-  static std::unique_ptr<TempDir> drive_;
-  static std::string dosboxFailure_;
-  static bool prepared_;
+  // Every regular file of a folder by name, with its bytes.
+  std::map<std::string, std::string> Files(const std::string& folder) const {
+    std::map<std::string, std::string> files;
+    DIR* dir = opendir((*drive / folder).c_str());
+    if (dir == nullptr) return files;
+    while (dirent* e = readdir(dir))
+      if (e->d_type == DT_REG) files[e->d_name] = File(folder, e->d_name);
+    closedir(dir);
+    return files;
+  }
+  // The largest block that TPC could allocate, in bytes.
+  long FreeBytes(const std::string& folder) const { return std::atol(File(folder, "PARAS.TXT").c_str()) * 16; }
+};
+
+// A copy of the program with swapping on, in folder.
+std::string SwappingCopy(const TempDir& folder) {
+  WriteFile(folder / "SWAP.TOML", "swap = true\n");
+  Options o;
+  o.program = kBuild + "/zodadudi-install";
+  o.args = {"apply", kBuild + "/ZODADUDI.COM", folder / "SWAP.TOML", "--output", folder / "ZS.COM"};
+  Result r = Invoke(o);
+  return r.exitCode == 0 ? folder / "ZS.COM" : "";
+}
+
+// TPC started through ZCMD as the program starts it, without the program.
+const DosCase kDirect = {"DIRECT", {}, "C:\\ZCMD.COM /C C:\\BIN\\TPC.COM", {}, {{"LISTING.IN", "x\r\n"}}};
+
+// The swap file cannot go to TMP: a read-only drive (D:, a CD-ROM), a full
+// one (B:, a floppy with 20 KB free). The macro source is given a folder,
+// so that only the swap file goes there. TMPOK swaps into the current folder,
+// TAKEN too, where a file has the swap file's first name.
+const std::map<std::string, std::string> kSwapSource = {{"FOO.PAS", "program foo;\r\n"},
+                                                        {"LISTING.IN", kListing}};
+std::vector<DosCase> UnswappableCases() {
+  return {
+      {"TMPOK", {}, "C:\\ZT.COM FOO.PAS", {}, kSwapSource},
+      {"TMPCD", {"SET TMP=D:\\"}, "C:\\ZT.COM FOO.PAS", {"SET TMP="}, kSwapSource},
+      {"TMPFULL", {"SET TMP=B:\\"}, "C:\\ZT.COM FOO.PAS", {"SET TMP="}, kSwapSource},
+      {"TAKEN", {}, "C:\\ZT.COM FOO.PAS", {}, WithFile(kSwapSource, "ZODADUDI.$$S", "mine")},
+  };
+}
+const Install kFolderedTemp = {"ZT.COM", "temp_file = \".\\\\$TEV$.TMP\"\n"};
+
+// A break while the memory goes out (W) or comes back (R), a disk error
+// while it goes out (C): HOOK.COM raises them; CRITREF gives the memory
+// that TPC finds without the program afterwards. Then children that stay
+// resident, so that the block cannot grow back: the compile command (ZR),
+// QMAC (ZQ), and the compile command with Q off; and one that deletes the
+// swap file (ZD).
+std::vector<DosCase> ResidentCases() {
+  std::map<std::string, std::string> old = {{"FOO.PAS", "program foo;\r\n"}, {"LISTING.IN", kListing},
+                                            {"ERRORS.MAC", "old macros"}, {"$TEV$.TMP", "left over"}};
+  return {
+      {"BRKOUT", {"C:\\BIN\\HOOK.COM W"}, "C:\\ZODADUDI.COM FOO.PAS", {}, old},
+      {"BRKIN", {"C:\\BIN\\HOOK.COM R"}, "C:\\ZODADUDI.COM FOO.PAS", {}, old},
+      {"CRITOUT", {"C:\\BIN\\HOOK.COM C"}, "C:\\ZODADUDI.COM FOO.PAS", {}, kSwapSource},
+      {"CRITREF", {}, kDirect.command, {}, kDirect.files},
+      {"STAYCC", {}, "C:\\ZR.COM FOO.PAS", {}, old},
+      {"STAYQ", {}, "C:\\ZQ.COM FOO.PAS", {}, old},
+      {"STAYNOQ", {}, "C:\\ZR.COM /Q- FOO.PAS", {}, old},
+      {"GONE", {}, "C:\\ZD.COM FOO.PAS", {}, kSwapSource},
+  };
+}
+const std::vector<Install> kStayingCopies = {
+    {"ZR.COM", "[[extensions]]\nextension = \"PAS\"\ncommand = \"hook $F >$O\"\nunique = \"\"\nlead_in = \"\"\n"},
+    {"ZQ.COM", "qmac_command = \"HOOK $M $T\"\n"},
+    {"ZD.COM", "[[extensions]]\nextension = \"PAS\"\ncommand = \"del ZODADUDI.$$$$S\"\nunique = \"\"\nlead_in = \"\"\n"},
+};
+
+class Dos : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    std::vector<DosCase> cases = Cases();
+    cases.push_back(kDirect);
+    plain_ = new Session;
+    plain_->Prepare(kBuild + "/ZODADUDI.COM", kCopies, cases);
+    for (std::string k : {"ARCH", "HIDDEN"}) oldListingAttributes_[k] = plain_->FloppyAttributes(k + "/ERRORS.LST");
+    plain_->Start();
+    installed_ = plain_->installs[0];
+    installedGnu_ = plain_->installs[1];
+    installedEvery_ = plain_->installs[2];
+    installedPlain_ = plain_->installs[3];
+
+    // Every case again with swapping on, with DOSBox's XMS there (the
+    // swap file is used all the same; the other session has none).
+    swapped_ = new Session;
+    swapped_->Prepare(SwappingCopy(*swapped_->drive), kCopies, cases);
+    swapped_->Start();
+
+    // The cases of swapping alone, in a session of their own, since children
+    // stay resident there: first those where the swap file cannot go to
+    // TMP (DOSBox 0.74 spoils a second FAT image written after the first:
+    // this session writes none on A:).
+    alone_ = new Session;
+    const TempDir& d = *alone_->drive;
+    std::vector<Install> copies = kStayingCopies;
+    copies.push_back(kFolderedTemp);
+    for (Install& copy : copies) copy.settings = "swap = true\n" + copy.settings;
+    cases = UnswappableCases();
+    for (const DosCase& k : ResidentCases()) cases.push_back(k);
+    mkdir((d / "CDROM").c_str(), 0755);
+    full_ = d / "FULL.IMG";
+    std::string fill = d / "FILL.BIN";
+    fullMade_ = Sh("mformat -C -f 1440 -i '" + full_ + "' :: && free=$(mdir -i '" + full_ +
+                   "' :: | sed -n 's/bytes free//p' | tr -cd 0-9) && head -c $((free - 20480)) /dev/zero >'" +
+                   fill + "' && mcopy -i '" + full_ + "' '" + fill + "' ::FILL.BIN") == 0;
+    alone_->Prepare(SwappingCopy(d), copies, cases, "[dos]\nxms=false\n",
+                    "mount d " + (d / "CDROM") + " -t cdrom\nimgmount b " + full_ + " -t floppy\n");
+    alone_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete plain_;
+    delete swapped_;
+    delete alone_;
+  }
+
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(system("command -v dosbox >/dev/null"), 0) << "DOSBox (package dosbox) is needed";
+    for (const Session* s : {plain_, swapped_, alone_}) {
+      ASSERT_EQ(s->failure, "") << ReadFile(*s->drive / "dosbox.log");
+      ASSERT_TRUE(s->prepared) << "the drives could not be prepared; the floppy image needs mtools (package mtools)";
+      for (const Result& r : s->installs) ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+  }
+  static std::string File(const std::string& folder, const std::string& name) { return plain_->File(folder, name); }
+  static bool Has(const std::string& folder, const std::string& name) { return plain_->Has(folder, name); }
+  static int ExitCode(const std::string& folder) { return plain_->ExitCode(folder); }
+  static Session* plain_;
+  static Session* swapped_;
+  static Session* alone_;
+  static std::string full_;
+  static bool fullMade_;
   static std::map<std::string, std::string> oldListingAttributes_;
   static Result installed_;
   static Result installedGnu_;
@@ -347,9 +491,11 @@ class Dos : public ::testing::Test {
   static Result installedPlain_;
 };
 
-std::unique_ptr<TempDir> Dos::drive_;
-std::string Dos::dosboxFailure_;
-bool Dos::prepared_ = false;
+Session* Dos::plain_;
+Session* Dos::swapped_;
+Session* Dos::alone_;
+std::string Dos::full_;
+bool Dos::fullMade_ = false;
 std::map<std::string, std::string> Dos::oldListingAttributes_;
 Result Dos::installed_;
 Result Dos::installedGnu_;
@@ -418,7 +564,7 @@ TEST_F(Dos, TheChildHasRoomToRun) {
 TEST_F(Dos, TmpHoldsTheMacroSource) {
   EXPECT_EQ(File("TMPRUN", "QMAC.ARG"), " .\\ERRORS.MAC C:\\TEMP\\$TEV$.TMP B N");
   EXPECT_NE(File("TMPRUN", "MACRO.SRC").find("@1 MacroBegin"), std::string::npos);
-  EXPECT_FALSE(Exists(*drive_ / "TEMP/$TEV$.TMP"));
+  EXPECT_FALSE(Exists(*plain_->drive / "TEMP/$TEV$.TMP"));
   EXPECT_EQ(ExitCode("TMPRUN"), 1);
 }
 
@@ -660,6 +806,170 @@ TEST_F(Dos, StoppedRunsLeaveNoStaleMacroFile) {
   EXPECT_FALSE(Has("NOMAC", "ERRORS.MAC"));
 }
 
+// What the program keeps while a child runs, as the largest block the child
+// can allocate shows it against TPC started the same way without the
+// program: all of its block unswapped, at most 4 KB swapped out.
+TEST_F(Dos, SwappedOutTheProgramKeepsAtMost4KB) {
+  ASSERT_TRUE(plain_->Has("DIRECT", "PARAS.TXT")) << plain_->File("DIRECT", "OUT.TXT");
+  long direct = plain_->FreeBytes("DIRECT");
+  EXPECT_EQ(swapped_->FreeBytes("DIRECT"), direct);
+  long keptUnswapped = direct - plain_->FreeBytes("RUN");
+  long keptSwapped = direct - swapped_->FreeBytes("RUN");
+  EXPECT_GE(keptUnswapped, static_cast<long>(KeptBytes())) << "bytes kept unswapped";
+  EXPECT_GT(keptSwapped, 0) << "bytes kept swapped out";
+  EXPECT_LE(keptSwapped, 4096) << "bytes kept swapped out";
+}
+
+// A screen as it is with swapping on: the defaults screen names it last.
+static std::string WithSwapNamed(const std::string& screen) {
+  if (screen.find("ZODADUDI Defaults:") == std::string::npos || screen.size() < 2) return screen;
+  size_t last = screen.rfind("\r\n", screen.size() - 3);
+  last = last == std::string::npos ? 0 : last + 2;
+  if (screen.compare(last, 21, "Extensions in force: ") == 0)
+    return screen.substr(0, screen.size() - 2) + ", swap\r\n";
+  return screen + "Extensions in force: swap\r\n";
+}
+
+// Swapped out, every case of the table leaves the same bytes in every file,
+// on the screen (where the defaults screen names swapping) and in the exit
+// code, no swap file, and the child finds the same Ctrl-C and disk-error
+// handlers (VECTORS.TXT).
+TEST_F(Dos, SwappingChangesNoByteOfAnyRun) {
+  std::vector<std::string> folders = {"TEMP"};
+  for (const DosCase& k : Cases()) folders.push_back(k.folder);
+  for (const std::string& folder : folders) {
+    std::map<std::string, std::string> plain = plain_->Files(folder), swapped = swapped_->Files(folder);
+    for (auto* files : {&plain, &swapped}) {
+      files->erase("MEM.TXT");
+      files->erase("PARAS.TXT");
+    }
+    if (plain.count("OUT.TXT") != 0) plain["OUT.TXT"] = WithSwapNamed(plain["OUT.TXT"]);
+    std::string names, swappedNames;
+    for (const auto& f : plain) names += f.first + " ";
+    for (const auto& f : swapped) swappedNames += f.first + " ";
+    EXPECT_EQ(swappedNames, names) << folder;
+    for (const auto& f : plain)
+      EXPECT_TRUE(swapped[f.first] == f.second) << folder << "\\" << f.first << ":\n" << swapped[f.first];
+  }
+  EXPECT_TRUE(swapped_->Has("RUN", "VECTORS.TXT"));
+  std::string gnu = swapped_->File("GNUDEF", "OUT.TXT");
+  EXPECT_NE(gnu.find("\r\nExtensions in force: GNU positions, every error, swap\r\n"), std::string::npos) << gnu;
+  // The runs did swap: the compiler had the memory.
+  EXPECT_GT(swapped_->FreeBytes("RUN"), plain_->FreeBytes("RUN"));
+  EXPECT_GT(swapped_->FreeBytes("TMPRUN"), plain_->FreeBytes("TMPRUN"));
+}
+
+// The swap files anywhere under a folder of the host, by path.
+void SwapFilesUnder(const std::string& path, std::vector<std::string>& found) {
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return;
+  while (dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (e->d_type == DT_DIR && name != "." && name != "..") SwapFilesUnder(path + "/" + name, found);
+    if (e->d_type == DT_REG && name.rfind("ZODADUDI.$$", 0) == 0) found.push_back(path + "/" + name);
+  }
+  closedir(dir);
+}
+
+// No swap file stays anywhere on the drives but the one of TAKEN's that the
+// run did not make.
+TEST_F(Dos, NoSwapFileIsLeftBehind) {
+  for (const Session* s : {swapped_, alone_}) {
+    std::vector<std::string> found;
+    SwapFilesUnder(s->drive->path(), found);
+    for (const std::string& f : found)
+      EXPECT_TRUE(f == *s->drive / "TAKEN/ZODADUDI.$$S" && ReadFile(f) == "mine") << f;
+  }
+}
+
+// Where TMP cannot take the swap file, the run goes on unswapped with the
+// same results and no word of it, and leaves no swap file.
+TEST_F(Dos, NoSwapFileMeansNoSwapping) {
+  ASSERT_TRUE(fullMade_) << "mtools (package mtools) is needed";
+  std::map<std::string, std::string> swapped = alone_->Files("TMPOK");
+  ASSERT_EQ(alone_->ExitCode("TMPOK"), 1) << swapped["OUT.TXT"];
+  EXPECT_EQ(swapped["QMAC.ARG"], " .\\ERRORS.MAC .\\$TEV$.TMP B N");
+  long unswapped = plain_->FreeBytes("RUN");
+  EXPECT_GT(alone_->FreeBytes("TMPOK"), unswapped);
+  for (std::string folder : {"TMPCD", "TMPFULL"}) {
+    std::map<std::string, std::string> files = alone_->Files(folder);
+    EXPECT_LT(std::atol(files["PARAS.TXT"].c_str()) * 16, unswapped + 1024) << folder << ": swapped";
+    for (const std::string& name : {"MEM.TXT", "PARAS.TXT", "R1.TXT"}) files.erase(name);
+    std::map<std::string, std::string> want;
+    for (const auto& f : swapped)
+      if (f.first != "MEM.TXT" && f.first != "PARAS.TXT" && f.first != "R1.TXT") {
+        std::string bytes = f.second;
+        for (size_t at; (at = bytes.find("TMPOK")) != std::string::npos;) bytes.replace(at, 5, folder);
+        want[f.first] = bytes;
+      }
+    EXPECT_TRUE(files == want) << folder << ":\n" << files["OUT.TXT"];
+    EXPECT_EQ(alone_->ExitCode(folder), 1) << folder;
+  }
+  EXPECT_TRUE(alone_->Files("CDROM").empty());
+  // A file that is there is never the swap file: the next name is.
+  EXPECT_EQ(alone_->ExitCode("TAKEN"), 1);
+  EXPECT_EQ(alone_->File("TAKEN", "ZODADUDI.$$S"), "mine");
+  EXPECT_FALSE(alone_->Has("TAKEN", "ZODADUDI.$$T"));
+  EXPECT_GT(alone_->FreeBytes("TAKEN"), unswapped);
+  std::string cmd = "mdir -b -i '" + full_ + "' :: >'" + (*alone_->drive / "FLOPPY.TXT") + "'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  EXPECT_EQ(ReadFile(*alone_->drive / "FLOPPY.TXT"), "::/FILL.BIN\n");
+}
+
+// A break while the memory goes out or comes back ends the run with 255
+// and no swap file; a disk error there fails the write, and the run goes on
+// unswapped.
+TEST_F(Dos, TheResidentPartOwnsBreakAndDiskErrorsWhileSwapping) {
+  const Session& s = *alone_;
+  EXPECT_EQ(s.ExitCode("BRKOUT"), 255);
+  EXPECT_EQ(s.File("BRKOUT", "OUT.TXT"), "tpc /q    C:\\BRKOUT\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n");
+  EXPECT_FALSE(s.Has("BRKOUT", "TPC.ARG"));
+  EXPECT_EQ(s.ExitCode("BRKIN"), 255);
+  EXPECT_EQ(s.File("BRKIN", "OUT.TXT"), "tpc /q    C:\\BRKIN\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n");
+  EXPECT_TRUE(s.Has("BRKIN", "TPC.ARG"));
+  for (std::string folder : {"BRKOUT", "BRKIN"}) {
+    EXPECT_EQ(s.File(folder, "ERRORS.MAC"), "old macros") << folder;
+    EXPECT_FALSE(s.Has(folder, "ZODADUDI.$$S")) << folder;
+  }
+  EXPECT_EQ(s.ExitCode("CRITOUT"), 1);
+  EXPECT_EQ(s.File("CRITOUT", "OUT.TXT"),
+            "tpc /q    C:\\CRITOUT\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n"
+            "QMAC .\\ERRORS.MAC $TEV$.TMP B N\r\n\r\n\r\nZODADUDI:  Macro file created for QEdit\r\n");
+  EXPECT_NE(s.File("CRITOUT", "MACRO.SRC").find("@1 MacroBegin"), std::string::npos);
+  EXPECT_GE(s.FreeBytes("CRITREF") - s.FreeBytes("CRITOUT"), static_cast<long>(KeptBytes())) << "swapped";
+  std::map<std::string, std::string> files = s.Files("CRITOUT");
+  EXPECT_EQ(files.count("ZODADUDI.$$S"), 0u);
+}
+
+// A child that stays resident keeps the program from getting its memory
+// back, one that deletes the swap file from reading it back: the resident
+// part's message without a pause, no swap file, no macro source, no stale
+// macro file, exit code 129; with Q off no macro file is touched.
+TEST_F(Dos, AResidentChildEndsTheRunWithAMessage) {
+  const Session& s = *alone_;
+  const std::string lost = "ZODADUDI Error:  Cannot get the program back from the swap file\r\n\a";
+  struct Case { std::string folder, out, macros, macroSource; } cases[] = {
+      {"STAYCC", "hook C:\\STAYCC\\FOO.PAS >.\\ERRORS.LST\r\n\r\n" + lost, "", ""},
+      {"STAYQ", "tpc /q    C:\\STAYQ\\FOO.PAS   >.\\ERRORS.LST\r\n\r\nHOOK .\\ERRORS.MAC $TEV$.TMP\r\n\r\n" + lost,
+       "", ""},
+      {"STAYNOQ", "hook C:\\STAYNOQ\\FOO.PAS >.\\ERRORS.LST\r\n\r\n" + lost, "old macros", "left over"},
+      {"GONE", "del ZODADUDI.$$S\r\n\r\n" + lost, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(s.File(c.folder, "OUT.TXT"), c.out) << c.folder;
+    EXPECT_EQ(s.ExitCode(c.folder), 129) << c.folder;
+    std::map<std::string, std::string> files = s.Files(c.folder);
+    EXPECT_EQ(files.count("ZODADUDI.$$S"), 0u) << c.folder;
+    EXPECT_EQ(files["ERRORS.MAC"], c.macros) << c.folder;
+    EXPECT_EQ(files.count("$TEV$.TMP"), c.macroSource.empty() ? 0u : 1u) << c.folder;
+    if (!c.macroSource.empty()) EXPECT_EQ(files["$TEV$.TMP"], c.macroSource) << c.folder;
+  }
+  // QMAC had the macro source before it stayed.
+  EXPECT_TRUE(s.Has("STAYQ", "TPC.ARG"));
+  // A macro file is emptied, none is made.
+  EXPECT_FALSE(s.Has("GONE", "ERRORS.MAC"));
+}
+
 // The plain list: the macro source becomes the macro file with CR LF line
 // ends, no QMAC line is shown and no QMAC started; a folder at the macro
 // file's name is refused and left as it was.
@@ -672,7 +982,7 @@ TEST_F(Dos, PlainListTakesTheMacroFilesPlace) {
   EXPECT_EQ(File("PLAIN", "$TEV$.TMB"), "mine");
   EXPECT_FALSE(Has("PLAIN", "QMAC.ARG"));
   for (std::string gone : {"$TEV$.TMP", "$TEV$.TMC", "ERRORS.$$$"}) EXPECT_FALSE(Has("PLAIN", gone)) << gone;
-  EXPECT_FALSE(Exists(*drive_ / "NONE"));
+  EXPECT_FALSE(Exists(*plain_->drive / "NONE"));
 
   EXPECT_EQ(File("PLAINDIR", "OUT.TXT"), "tpc /q    C:\\PLAINDIR\\FOO.PAS   >.\\ERRORS.LST\r\n\r\n"
                                          "ZODADUDI Error:  Cannot replace LIST.DIR: not a regular file\r\n\a");

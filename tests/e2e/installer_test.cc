@@ -242,9 +242,12 @@ TEST_F(Installer, ExtensionFlagKeysSetTheirBitsOnly) {
       {"every_file = true\n", '\x84', "every_file = true  #"},
       {"every_file = true\ngnu_positions = true\n", '\x85', "gnu_positions = true  #"},
       {"every_file = false\n", '\x81', "every_file = false  #"},
-      {"plain_list = true\n", '\x89', "plain_list = true  #"},
-      {"plain_list = true\nevery_error = true\n", '\x8B', "every_error = true  #"},
-      {"plain_list = false\n", '\x83', "plain_list = false  #"},
+      {"swap = true\n", '\x91', "swap = true  #"},
+      {"swap = true\ngnu_positions = false\n", '\x90', "gnu_positions = false  #"},
+      {"swap = false\n", '\x80', "swap = false  #"},
+      {"plain_list = true\n", '\x88', "plain_list = true  #"},
+      {"plain_list = true\nevery_error = true\n", '\x8A', "every_error = true  #"},
+      {"plain_list = false\n", '\x82', "plain_list = false  #"},
   };
   for (const Case& c : cases) {
     Result r = Apply(c.settings);

@@ -79,6 +79,7 @@ inline std::vector<BadSettings> BadSettingsCases() {
       {"gnu_positions = 1\n", "settings.toml:1: gnu_positions: must be true or false"},
       {"every_error = \"true\"\n", "settings.toml:1: every_error: must be true or false"},
       {"every_file = 4\n", "settings.toml:1: every_file: must be true or false"},
+      {"swap = \"on\"\n", "settings.toml:1: swap: must be true or false"},
       {"insertion_character = 256\n", "settings.toml:1: insertion_character: is 256; the limit is 0 to 255"},
       {"insertion_character = -1\n", "insertion_character: is -1; the limit is 0 to 255"},
       {"insertion_character = 99999999999\n", "insertion_character: is 99999999999; the limit is 0 to 255"},

@@ -210,7 +210,7 @@ class Zodainst : public ::testing::Test {
         {"Ctrl-Z, then anything", "insertion_character = 9\n\x1A" "colour = 'x\n", ""},
         {"posix preset", ReadFile(kSource + "/presets/posix.toml"), ""},
         {"raw bytes", "# Gr\x94\xE1" "e \xFF\nqmac_command = \"Q \xFF\xE9\x80\"\n", ""},
-        {"flag keys", "gnu_positions = true\nevery_error = true\nevery_file = true\nplain_list = true\n", ""},
+        {"flag keys", "gnu_positions = true\nevery_error = true\nevery_file = true\nplain_list = true\nswap = true\n", ""},
         {"a few keys", "[flags]\nQ = false\n[macros.next_error]\nline2 = \"x\"\n[[extensions]]\nextension = \"PAS\"\n", ""},
         {"no rows", "extensions = []\n", ""},
         {"blanks in headers", "[ macros . startup ]\nline1=\"a\"  # c\n\t[flags]  # f\n  W = false\n", ""},
