@@ -53,13 +53,16 @@ void SetMessage(StrView line, const LineMatch& match) {
 }
 
 // The distinct files that the listed errors name, for the host's closing
-// line: their names' hashes in a table of open addressing; once it is full
-// every name counts as new.
-const uint16_t kFileHashes = cap::kHostMessages ? 1024 : 1;
+// line: their names' hashes in a table of open addressing. Once it is full
+// (a build with errors in thousands of files), a name counts as new when it
+// differs from the one before.
+const uint16_t kFileHashes = cap::kHostMessages ? 8192 : 1;
 uint32_t g_fileHashes[kFileHashes];
+uint32_t g_lastFileHash = 0;
 
 void ForgetFiles() {
   for (uint32_t& h : g_fileHashes) h = 0;
+  g_lastFileHash = 0;
 }
 
 // 1 when name is a file not counted before, else 0.
@@ -67,6 +70,8 @@ int32_t NewFile(StrView name) {
   uint32_t hash = 2166136261u;
   for (uint16_t i = 0; i < name.len; ++i) hash = (hash ^ static_cast<uint8_t>(name.data[i])) * 16777619u;
   if (hash == 0) hash = 1;
+  uint32_t last = g_lastFileHash;
+  g_lastFileHash = hash;
   for (uint16_t probe = 0; probe < kFileHashes; ++probe) {
     uint32_t& slot = g_fileHashes[(hash + probe) % kFileHashes];
     if (slot == hash) return 0;
@@ -75,7 +80,7 @@ int32_t NewFile(StrView name) {
       return 1;
     }
   }
-  return 1;
+  return hash != last ? 1 : 0;
 }
 
 // $K is the error's number, except that the tenth of ten macros is @0.

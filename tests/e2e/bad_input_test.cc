@@ -54,25 +54,36 @@ std::vector<std::string> TextLines(const std::string& text) {
   return lines;
 }
 
-std::string Unmarked(std::string s) {
-  s.erase(std::remove(s.begin(), s.end(), '\xFF'), s.end());
-  return s;
+// Whether line is plain with at most marks marks (byte FFh) put in, and
+// nothing else: an FFh of the listing's own must stay where it was.
+bool MarkedFrom(const std::string& plain, const std::string& line, size_t marks) {
+  if (line.size() < plain.size() || line.size() - plain.size() > marks) return false;
+  size_t extra = line.size() - plain.size();
+  if (extra == 0) return line == plain;
+  for (size_t p = 0; p < line.size(); ++p) {
+    if (line[p] != '\xFF') continue;
+    std::string less = line.substr(0, p) + line.substr(p + 1);
+    if (plain.compare(0, p, less, 0, p) != 0) break;  // the lines part before p
+    if (MarkedFrom(plain, less, extra - 1)) return true;
+  }
+  return false;
 }
 
 // Whether copy is the whole listing, line by line, with no more than the
-// annotations: marks (byte FFh) before the numbers, a marked column 1 behind
-// blanks at the end of an error line, an empty first line.
+// annotations: marks (byte FFh) before the line and column numbers, a marked
+// column 1 behind blanks at the end of an error line, an empty first line.
 bool IsAnnotatedCopy(const std::string& listing, const std::string& copy) {
   std::vector<std::string> want = TextLines(listing), got = TextLines(copy);
   if (got.size() == want.size() + 1 && !got.empty() && got[0].empty()) got.erase(got.begin());
   if (got.size() != want.size()) return false;
   for (size_t i = 0; i < want.size(); ++i) {
-    std::string plain = Unmarked(want[i]), line = got[i];
-    if (Unmarked(line) == plain) continue;
+    const std::string& plain = want[i];
+    std::string line = got[i];
+    if (MarkedFrom(plain, line, 2)) continue;
     if (line.size() < 2 || line.compare(line.size() - 2, 2, "\xFF" "1") != 0) return false;
-    line = Unmarked(line.substr(0, line.size() - 2));
-    while (line.size() > plain.size() && line.back() == ' ') line.pop_back();
-    if (line != plain) return false;
+    line = line.substr(0, line.size() - 2);
+    while (line.size() > plain.size() + 1 && line.back() == ' ') line.pop_back();
+    if (!MarkedFrom(plain, line, 1)) return false;
   }
   return true;
 }

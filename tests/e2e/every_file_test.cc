@@ -71,6 +71,15 @@ std::vector<Build> Builds() {
        "@/sub/x.c:2:10: error: 'missing' undeclared (first use in this function)\n"
        "@/sub/x.c:2:10: " + std::string(kEachOnce),
        {"make[1]: Entering directory '@/sub'", "make[1]: Leaving directory '@/sub'"}},
+      // A silent sub-make prints no folder lines of its own: the row's -w
+      // makes it.
+      {"make -s -C sub", {"gcc", "make"},
+       {{"x.c", kFine}, {"sub/x.c", kUndeclared}, {"Makefile", "all:\n\t$(MAKE) -s -C sub\n"},
+        {"sub/Makefile", "x.o: x.c\n\tgcc -c x.c\n"}},
+       {"/1", "x.c"},
+       "@/sub/x.c:2:10: error: 'missing' undeclared (first use in this function)\n"
+       "@/sub/x.c:2:10: " + std::string(kEachOnce),
+       {"make[1]: Entering directory '@/sub'"}},
       {"src/util.c and tests/util.c in one build", {"gcc", "make"},
        {{"src/util.c", kUndeclared}, {"tests/util.c", kNoValue},
         {"Makefile", "all:\n\t-gcc -fsyntax-only src/util.c\n\t-gcc -fsyntax-only tests/util.c\n"}},
@@ -164,7 +173,7 @@ TEST_F(EveryFile, WithTheFlagOffOnlyFilesEntries) {
   ASSERT_EQ(system("command -v gcc >/dev/null && command -v make >/dev/null"), 0);
   WriteFile(dir / "off.toml", "every_file = false\n");
   ASSERT_EQ(Install({"apply", posix, dir / "off.toml"}), 0);
-  const Build b = Builds()[5];
+  const Build b = Builds()[6];
   ASSERT_EQ(std::string(b.name), "a.c beside data.c");
   std::string folder = Folder("off", b.files);
   Result r = Run(folder, b.args);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <dirent.h>
 
 #include "e2e/harness.h"
@@ -32,6 +33,9 @@ struct Language {
   std::string source;
   std::vector<std::string> switches;  // before FILE
   std::string list;                   // errors.err, DIR standing for the folder
+  // Other files of the build, relative to the folder: an error in one of
+  // them is an entry of its own.
+  std::map<std::string, std::string> others = {};
 };
 
 std::string Expand(std::string text, const std::string& dir) {
@@ -41,6 +45,20 @@ std::string Expand(std::string text, const std::string& dir) {
 }
 
 const Language kLanguages[] = {
+    // An error in a second file the tool reads.
+    {"go", "main.go", "package main\n\nimport \"ex/lib\"\n\nfunc main() { lib.G() }\n", {},
+     "DIR/lib/lib.go:3:12: y declared but not used\n",
+     {{"go.mod", "module ex\n\ngo 1.19\n"}, {"lib/lib.go", "package lib\n\nfunc G() { y := 1 }\n"}}},
+    {"rustc", "main.rs", "mod util;\nfn main() { util::f(); }\n", {},
+     "DIR/util.rs:1:27: error[E0308]: mismatched types\n",
+     {{"util.rs", "pub fn f() { let x: i32 = \"s\"; }\n"}}},
+    {"tsc", "main.ts", "import { f } from \"./util\";\nf();\n", {},
+     "DIR/util.ts:1:31: error TS2322: Type 'string' is not assignable to type 'number'.\n",
+     {{"util.ts", "export function f(): number { return \"s\"; }\n"}}},
+    {"clang", "m.c", "#include \"d.h\"\nint main(void) { return 0; }\n", {"/2"},
+     "DIR/d.h:1:11: error: expected expression\n", {{"d.h", "int bad = ;\n"}}},
+    {"gfortran", "p.f", "      PROGRAM P\n      INCLUDE 'inc.f'\n      END\n", {},
+     "DIR/inc.f:1:72: Error: Syntax error in expression at (1)\n", {{"inc.f", "      I = 1 +\n"}}},
     {"gfortran", "orbit.f", "      PROGRAM ORBIT\n      INTEGER I\n      I = 1 +\n      END\n", {},
      "DIR/orbit.f:3:72: Error: Syntax error in expression at (1)\n"},
     // A module file would go into the folder: it goes to a name of ours.
@@ -83,6 +101,12 @@ TEST(Languages, RealCompilersThroughTheSystemSettings) {
         << l.tool << " is needed (see .ci/run)";
     TempDir dir;
     WriteFile(dir / l.file, l.source);
+    for (const auto& o : l.others) {
+      std::string path = dir / o.first;
+      if (o.first.find('/') != std::string::npos)
+        ASSERT_EQ(system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
+      WriteFile(path, o.second);
+    }
     std::vector<std::string> args = l.switches;
     args.push_back(l.file);
     // go keeps its build cache below HOME.
@@ -92,6 +116,10 @@ TEST(Languages, RealCompilersThroughTheSystemSettings) {
     std::vector<std::string> left = Entries(dir.path());
     left.erase(std::remove(left.begin(), left.end(), ".cache"), left.end());
     std::vector<std::string> want = {"errors.err", "errors.lst", l.file};
+    for (const auto& o : l.others) {
+      std::string top = o.first.substr(0, o.first.find('/'));
+      if (std::find(want.begin(), want.end(), top) == want.end()) want.push_back(top);
+    }
     std::sort(want.begin(), want.end());
     EXPECT_EQ(left, want);
   }

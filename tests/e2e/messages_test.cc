@@ -101,6 +101,30 @@ TEST(Messages, TheClosingLineOfThePosixSetUp) {
   EXPECT_EQ(r.exitCode, 1);
 }
 
+// The files are counted whatever their number: errors in 1,100 files, two
+// each, a file's errors apart.
+TEST(Messages, TheClosingLineCountsEveryFile) {
+  TempDir dir;
+  std::string posix = dir / "zodadudi-posix";
+  std::string apply = std::string("'") + ZODADUDI_INSTALLER + "' apply '" + ProgramPath() + "' '" +
+                      ZODADUDI_SOURCE_DIR + "/presets/posix.toml' --output '" + posix + "'";
+  ASSERT_EQ(system(apply.c_str()), 0);
+  std::string listing;
+  for (int round = 1; round <= 2; ++round)
+    for (int i = 0; i < 1100; ++i) {
+      std::string name = "f" + std::to_string(i) + ".c";
+      if (round == 1) WriteFile(dir / name, "");
+      listing += name + ":" + std::to_string(round) + ":1: error: e\n";
+    }
+  WriteFile(dir / "listing.in", listing);
+  WriteScript(dir.Bin() + "/gcc", "cat listing.in >&2\n");
+  Result r = Invoke(Options{{"f0.c"}, dir.path(), {}, posix});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  std::string closing = "ZODADUDI:  2200 errors in 1100 files: ./errors.err\n";
+  ASSERT_GE(r.out.size(), closing.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - closing.size()), closing);
+}
+
 // Error lines and their bell go to standard error, after what standard
 // output holds; the pause stays on standard output.
 TEST(Messages, ErrorsGoToStandardErrorInTheirPlace) {
