@@ -242,7 +242,10 @@ TEST(CommandStatus, RealToolsThatFailAreReported) {
     Options byHand{{"-c", line}, again.path(), {}, "/bin/sh"};
     byHand.env = o.env;
     Result tool = Invoke(byHand);
+    // make names the folder it runs in: the run's own.
     std::string listing = ReadFile(again / "errors.lst");
+    for (size_t at; (at = listing.find(again.path())) != std::string::npos;)
+      listing.replace(at, again.path().size(), work.path());
     EXPECT_NE((listing + tool.err).find(c.message), std::string::npos) << listing << tool.err;
     EXPECT_EQ(ReadFile(work / "errors.lst"), listing);
     EXPECT_EQ(r.err, tool.err + FailureReport("exit status " + std::to_string(tool.exitCode), listing));
