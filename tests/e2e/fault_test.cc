@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "e2e/harness.h"
+#include "e2e/screens.h"
 
 using namespace e2e;
 
@@ -76,11 +77,14 @@ class Faults : public ::testing::Test {
     std::vector<std::string> calls;  // the traced calls, as logged
     std::string injected;            // the call that failed, or empty
   };
-  Run Traced(const Scenario& s, const std::string& inject) {
+  // only: the one file whose calls are traced and counted, else all of them.
+  Run Traced(const Scenario& s, const std::string& inject, bool oldListing = false,
+             const std::string& only = "") {
     WriteFile(dir / "listing.in", s.listing);
     WriteFile(dir / "ERRORS.MAC", "old macros");
     for (const char* f : {"ERRORS.LST", "ERRORS.$$$", "$TEV$.TMP", "macro.src", "compiled"})
       unlink((dir / f).c_str());
+    if (oldListing) WriteFile(dir / "ERRORS.LST", "old listing\n");
     Options o;
     o.program = kStrace;
     o.cwd = dir.path();
@@ -88,6 +92,7 @@ class Faults : public ::testing::Test {
     o.args = {"-o", dir / "trace.log", "-e", "signal=none", "-e",
               "trace=openat,read,write,close,rename,unlink"};
     for (const std::string& f : PassFiles()) {
+      if (!only.empty() && f != only) continue;
       o.args.push_back("-P");
       o.args.push_back(f);
     }
@@ -193,6 +198,121 @@ TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
   RecordProperty("runs", runs);
   std::cout << "fault table: " << runs << " runs:" << table.str() << "\n";
   EXPECT_GT(runs, 0);
+}
+
+namespace {
+
+// The reason a message gives for errno err of a call; reading: the call
+// reads (an open for reading, a read).
+std::string ReasonOf(const std::string& err, bool reading) {
+  static const std::map<std::string, std::string> kReasons = {
+      {"ENOSPC", "disk full"},         {"EDQUOT", "disk full"},        {"EFBIG", "disk full"},
+      {"EACCES", "access denied"},     {"EPERM", "access denied"},     {"EROFS", "write-protected"},
+      {"ENOENT", "file not found"},    {"ENOTDIR", "path not found"},  {"EXDEV", "not the same device"},
+      {"EEXIST", "in the way"},        {"ELOOP", "not a regular file"}, {"EISDIR", "not a regular file"},
+      {"EMFILE", "too many open files"}, {"ENFILE", "too many open files"},
+  };
+  if (err == "EIO") return reading ? "read fault" : "write fault";
+  auto it = kReasons.find(err);
+  return it != kReasons.end() ? it->second : "general failure";
+}
+
+// Per call, every errno of the reason table that it can meet, and one that
+// the table does not hold (EBUSY, ETXTBSY, EINVAL: general failure).
+const std::vector<std::string> kCreateErrors = {"EACCES", "EPERM",  "EROFS",  "ENOENT", "ENOTDIR",
+                                                "ENOSPC", "EDQUOT", "EEXIST", "ELOOP",  "EISDIR",
+                                                "EIO",    "EMFILE", "ENFILE", "ETXTBSY"};
+const std::vector<std::string> kOpenErrors = {"EACCES", "EPERM", "ENOENT", "ENOTDIR", "ELOOP",
+                                              "EISDIR", "EIO",   "EMFILE", "ENFILE",  "EBUSY"};
+const std::vector<std::string> kReadErrors = {"EIO", "EISDIR", "EINVAL"};
+const std::vector<std::string> kWriteErrors = {"ENOSPC", "EDQUOT", "EFBIG", "EIO", "EPERM", "EINVAL"};
+const std::vector<std::string> kCloseErrors = {"EIO", "ENOSPC", "EDQUOT", "EBUSY"};
+const std::vector<std::string> kRenameErrors = {"EACCES", "EPERM",   "EROFS",  "EXDEV",  "ENOSPC",
+                                                "EDQUOT", "EIO",     "EISDIR", "ENOTDIR", "ENOENT",
+                                                "ELOOP",  "EEXIST",  "EBUSY"};
+const std::vector<std::string> kUnlinkErrors = {"EACCES", "EPERM",   "EROFS",  "EIO",  "EISDIR",
+                                                "ELOOP",  "ENOTDIR", "ENOENT", "EBUSY"};
+
+}  // namespace
+
+// Each errno that a call on the run's files can give shows as its reason:
+// "Cannot <verb> <file>: <reason>", exactly, exit 129. Every call of a run
+// with an old listing and an old macro file, and of one without errors,
+// fails in turn with each errno that the call can meet.
+TEST_F(Faults, EachErrnoGivesItsReason) {
+  enum { kListing, kCopy, kSource, kMacroFile };  // as in PassFiles()
+  struct Site {
+    const char* call;
+    int file;
+    int when;  // the call's count on that file
+    const char* verb;
+    int named;  // the file the message names
+    bool withErrors;
+    const std::vector<std::string>* errors;
+  };
+  const Site sites[] = {
+      // Before the command: the old listing goes, the program makes its own.
+      {"unlink", kListing, 1, "delete", kListing, true, &kUnlinkErrors},
+      {"openat", kListing, 1, "create", kListing, true, &kCreateErrors},
+      {"close", kListing, 1, "close", kListing, true, &kCloseErrors},
+      // The pass.
+      {"openat", kListing, 2, "read", kListing, true, &kOpenErrors},
+      {"read", kListing, 1, "read", kListing, true, &kReadErrors},
+      {"close", kListing, 2, "close", kListing, true, &kCloseErrors},
+      {"openat", kCopy, 1, "create", kCopy, true, &kCreateErrors},
+      {"write", kCopy, 1, "write", kCopy, true, &kWriteErrors},
+      {"close", kCopy, 1, "close", kCopy, true, &kCloseErrors},
+      {"rename", kCopy, 1, "replace", kListing, true, &kRenameErrors},
+      {"openat", kSource, 1, "create", kSource, true, &kCreateErrors},
+      {"write", kSource, 1, "write", kSource, true, &kWriteErrors},
+      {"close", kSource, 1, "close", kSource, true, &kCloseErrors},
+      // The macro file made anew for QMAC, the macro source gone after it.
+      {"unlink", kMacroFile, 1, "delete", kMacroFile, true, &kUnlinkErrors},
+      {"openat", kMacroFile, 1, "create", kMacroFile, true, &kCreateErrors},
+      {"close", kMacroFile, 1, "close", kMacroFile, true, &kCloseErrors},
+      {"unlink", kSource, 1, "delete", kSource, true, &kUnlinkErrors},
+      // No errors: the copy is thrown away.
+      {"close", kCopy, 1, "close", kCopy, false, &kCloseErrors},
+      {"unlink", kCopy, 1, "delete", kCopy, false, &kUnlinkErrors},
+  };
+  // As the messages name them: the listing's folder and the macro file as
+  // /O and /M gave them, the macro source from TMP.
+  const std::string shown[] = {Backslashed(dir / "ERRORS.LST"), Backslashed(dir / "ERRORS.$$$"),
+                               dir / "$TEV$.TMP", Backslashed(dir / "ERRORS.MAC")};
+  const Scenario errors{"errors", {"/P-", "FOO.PAS"}, "head\nFOO.PAS(3,4) Error: e\n"};
+  const Scenario clean{"no errors", {"/P-", "FOO.PAS"}, "head\nfine\n"};
+  int runs = 0;
+  for (const Site& site : sites) {
+    const Scenario& s = site.withErrors ? errors : clean;
+    std::string file = PassFiles()[site.file];
+    for (const std::string& err : *site.errors) {
+      std::string what = std::string(s.name) + ": " + site.call + " #" + std::to_string(site.when) +
+                         " of " + file + ": " + err;
+      // Only the calls on that one file are counted and tampered with.
+      Run r = Traced(s, "inject=" + std::string(site.call) + ":error=" + err +
+                            ":when=" + std::to_string(site.when), true, file);
+      ++runs;
+      ASSERT_FALSE(r.injected.empty()) << what;
+      // Calls on a descriptor show no name; only this file's calls are traced.
+      bool named = r.injected.rfind("openat(", 0) == 0 || r.injected.rfind("unlink(", 0) == 0 ||
+                   r.injected.rfind("rename(", 0) == 0;
+      if (named) ASSERT_NE(r.injected.find(file), std::string::npos) << what << ": " << r.injected;
+      what += ": " + r.injected;
+      // A working file that is gone already (QMAC took the macro source
+      // away) is no failure.
+      if (site.file != kListing && site.file != kMacroFile && std::string(site.call) == "unlink" &&
+          err == "ENOENT") {
+        EXPECT_EQ(r.result.err, "") << what;
+        EXPECT_EQ(r.result.exitCode, site.withErrors ? 1 : 0) << what;
+        continue;
+      }
+      EXPECT_EQ(r.result.err, ErrorText("Cannot " + std::string(site.verb) + " " + shown[site.named] +
+                                        ": " + ReasonOf(err, std::string(site.verb) == "read")))
+          << what;
+      EXPECT_EQ(r.result.exitCode, 129) << what;
+    }
+  }
+  std::cout << "reasons: " << runs << " runs\n";
 }
 
 namespace {
