@@ -448,47 +448,93 @@ TEST_F(Listing, LeadInRowTakesTheLineBehindTheLeadIn) {
   EXPECT_EQ(Macros(), NextPrevLines(unique) + JumpLine("1", "2", "12", "3"));
 }
 
-// Something in the way at the macro source's name (another user's file, a
-// FIFO, a link) is refused and left as it was; the old macro file is
-// emptied and the listing stays as the compiler wrote it.
-TEST_F(Listing, SomethingInTheWayOfTheMacroSourceIsLeftAlone) {
-  std::string temp = dir / "$TEV$.TMP";
-  struct Case { const char* name; std::function<bool()> plant; const char* reason; } cases[] = {
+// Something in the way at the copy's or the macro source's name (another
+// user's file, a FIFO, a folder, a link of any kind) is refused and left as
+// it was, never written into; the old macro file is emptied and the listing
+// stays as the compiler wrote it.
+TEST_F(Listing, SomethingInTheWayOfTheCopyOrTheMacroSourceIsLeftAlone) {
+  const std::string victim = dir / "victim";
+  struct Case { const char* name; std::function<bool(const std::string&)> plant; const char* reason; } cases[] = {
       {"another user's file",
-       [&] {
-         WriteFile(temp, "theirs");
-         return geteuid() == 0 && chown(temp.c_str(), 65534, 65534) == 0;
+       [&](const std::string& at) {
+         WriteFile(at, "theirs");
+         return geteuid() == 0 && chown(at.c_str(), 65534, 65534) == 0;
        },
        "in the way"},
-      {"a FIFO", [&] { return mkfifo(temp.c_str(), 0644) == 0; }, "not a regular file"},
-      {"a link", [&] {
-         WriteFile(dir / "victim", "precious");
-         return symlink((dir / "victim").c_str(), temp.c_str()) == 0;
+      {"a FIFO", [&](const std::string& at) { return mkfifo(at.c_str(), 0644) == 0; }, "not a regular file"},
+      {"a folder", [&](const std::string& at) { return mkdir(at.c_str(), 0755) == 0; }, "not a regular file"},
+      {"a link", [&](const std::string& at) {
+         WriteFile(victim, "precious");
+         return symlink(victim.c_str(), at.c_str()) == 0;
+       },
+       "not a regular file"},
+      {"a dangling link", [&](const std::string& at) { return symlink(victim.c_str(), at.c_str()) == 0; },
+       "not a regular file"},
+      {"a link to a folder", [&](const std::string& at) {
+         return mkdir(victim.c_str(), 0755) == 0 && symlink(victim.c_str(), at.c_str()) == 0;
+       },
+       "not a regular file"},
+      {"a link to another user's file", [&](const std::string& at) {
+         WriteFile(victim, "precious");
+         return geteuid() == 0 && chown(victim.c_str(), 65534, 65534) == 0 &&
+                symlink(victim.c_str(), at.c_str()) == 0;
        },
        "not a regular file"},
   };
-  for (const Case& c : cases) {
-    unlink(temp.c_str());
-    if (!c.plant()) {
-      std::cout << "skipped, needs root: " << c.name << "\n";
-      continue;
+  struct Name { const char* file; const char* shown; const char* other; } names[] = {
+      {"$TEV$.TMP", "$TEV$.TMP", "ERRORS.$$$"}, {"ERRORS.$$$", ".\\ERRORS.$$$", "$TEV$.TMP"}};
+  for (const Name& n : names) {
+    std::string temp = dir / n.file;
+    for (const Case& c : cases) {
+      std::string what = std::string(c.name) + " at " + n.file;
+      ASSERT_EQ(system(("cd '" + dir.path() + "' && rm -rf '$TEV$.TMP' ERRORS.'$$$' victim").c_str()), 0);
+      if (!c.plant(temp)) {
+        std::cout << "skipped, needs root: " << what << "\n";
+        continue;
+      }
+      struct stat before;
+      ASSERT_EQ(lstat(temp.c_str(), &before), 0);
+      WriteFile(dir / "ERRORS.MAC", "old macros");
+      Result r = Compile({"/P-", "FOO.PAS"}, "FOO.PAS(5) Error\n");
+      EXPECT_EQ(r.exitCode, 129) << what;
+      EXPECT_EQ(r.out, Shown()) << what;
+      EXPECT_EQ(r.err, ErrorText("Cannot create " + std::string(n.shown) + ": " + c.reason)) << what;
+      struct stat after;
+      if (lstat(temp.c_str(), &after) != 0) {
+        ADD_FAILURE() << what << ": deleted";
+        continue;
+      }
+      EXPECT_EQ(after.st_ino, before.st_ino) << what;
+      EXPECT_EQ(after.st_mode, before.st_mode) << what;
+      EXPECT_EQ(after.st_uid, before.st_uid) << what;
+      if (S_ISREG(after.st_mode)) EXPECT_EQ(ReadFile(temp), "theirs") << what;
+      struct stat target;
+      bool hasTarget = lstat(victim.c_str(), &target) == 0;
+      if (S_ISLNK(after.st_mode) && hasTarget && S_ISREG(target.st_mode))
+        EXPECT_EQ(ReadFile(victim), "precious") << what;
+      if (S_ISLNK(after.st_mode) && !hasTarget) EXPECT_FALSE(Exists(victim)) << what;
+      if (hasTarget && S_ISDIR(target.st_mode))
+        EXPECT_EQ(system(("rmdir '" + victim + "'").c_str()), 0) << what << ": written into";
+      if (S_ISDIR(after.st_mode)) EXPECT_EQ(rmdir(temp.c_str()), 0) << what << ": written into";
+      EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "") << what;
+      EXPECT_EQ(Listed(), "FOO.PAS(5) Error\n") << what;
+      EXPECT_FALSE(Exists(dir / n.other)) << what;
+      EXPECT_FALSE(Exists(dir / "QMAC.args")) << what;
     }
-    struct stat before;
-    ASSERT_EQ(lstat(temp.c_str(), &before), 0);
-    WriteFile(dir / "ERRORS.MAC", "old macros");
+  }
+}
+
+// A leftover of the user's own at the copy's or the macro source's name is
+// replaced, not written into: a hard link to it elsewhere keeps its bytes.
+TEST_F(Listing, ALeftoverOfOursAtAWorkingNameIsReplaced) {
+  for (const char* name : {"ERRORS.$$$", "$TEV$.TMP"}) {
+    WriteFile(dir / "kept", "kept\n");
+    ASSERT_EQ(link((dir / "kept").c_str(), (dir / name).c_str()), 0) << name;
     Result r = Compile({"/P-", "FOO.PAS"}, "FOO.PAS(5) Error\n");
-    EXPECT_EQ(r.exitCode, 129) << c.name;
-    EXPECT_EQ(r.out, Shown()) << c.name;
-    EXPECT_EQ(r.err, ErrorText(std::string("Cannot create $TEV$.TMP: ") + c.reason)) << c.name;
-    struct stat after;
-    ASSERT_EQ(lstat(temp.c_str(), &after), 0) << c.name << ": deleted";
-    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
-    EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
-    if (S_ISREG(after.st_mode)) EXPECT_EQ(ReadFile(temp), "theirs");
-    if (S_ISLNK(after.st_mode)) EXPECT_EQ(ReadFile(dir / "victim"), "precious");
-    EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "") << c.name;
-    EXPECT_EQ(Listed(), "FOO.PAS(5) Error\n") << c.name;
-    EXPECT_FALSE(Exists(dir / "ERRORS.$$$")) << c.name;
-    EXPECT_FALSE(Exists(dir / "QMAC.args")) << c.name;
+    EXPECT_EQ(r.exitCode, 1) << name << "\n" << r.err;
+    EXPECT_EQ(ReadFile(dir / "kept"), "kept\n") << name;
+    EXPECT_EQ(Listed(), "\r\nFOO.PAS(" + kY + "5) Error" + std::string(63, ' ') + kY + "1\r\n") << name;
+    EXPECT_NE(Macros().find(JumpLine("1", "2", "5", "")), std::string::npos) << name;
+    ExpectTidy();
   }
 }
