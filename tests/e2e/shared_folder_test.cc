@@ -23,7 +23,17 @@ namespace {
 const uid_t kNobody = 65534;
 
 // Something a test puts at one of the program's names.
-enum class Thing { LinkToAFile, DanglingLink, OtherUsersFile, Fifo, Folder };
+enum class Thing {
+  LinkToAFile, DanglingLink, OtherUsersFile, Fifo, Folder,
+  // Links to every other kind of target.
+  LinkToAFolder, LinkToAFifo, LinkToALink, LinkToItself, LinkToAnotherUsersFile
+};
+const Thing kEveryThing[] = {Thing::LinkToAFile,   Thing::DanglingLink, Thing::OtherUsersFile,
+                             Thing::Fifo,          Thing::Folder,       Thing::LinkToAFolder,
+                             Thing::LinkToAFifo,   Thing::LinkToALink,  Thing::LinkToItself,
+                             Thing::LinkToAnotherUsersFile};
+
+bool IsLink(Thing t) { return t != Thing::OtherUsersFile && t != Thing::Fifo && t != Thing::Folder; }
 
 const char* NameOf(Thing t) {
   switch (t) {
@@ -32,16 +42,39 @@ const char* NameOf(Thing t) {
     case Thing::OtherUsersFile: return "another user's file";
     case Thing::Fifo: return "a FIFO";
     case Thing::Folder: return "a folder";
+    case Thing::LinkToAFolder: return "a link to a folder";
+    case Thing::LinkToAFifo: return "a link to a FIFO";
+    case Thing::LinkToALink: return "a link to a link to a file";
+    case Thing::LinkToItself: return "a link to itself";
+    case Thing::LinkToAnotherUsersFile: return "a link to another user's file";
   }
   return "";
 }
 
+// The bytes of the file a link leads to.
+const char* const kPrecious = "precious\n\x1A\r\n\xFF";
+
 // Puts thing at path; false when this user cannot (another user's file
-// needs root).
+// needs root). A link leads to victim (through victim.link for a link to a
+// link).
 bool Plant(Thing thing, const std::string& path, const std::string& victim) {
   switch (thing) {
+    case Thing::LinkToAFolder:
+      return mkdir(victim.c_str(), 0755) == 0 && symlink(victim.c_str(), path.c_str()) == 0;
+    case Thing::LinkToAFifo:
+      return mkfifo(victim.c_str(), 0644) == 0 && symlink(victim.c_str(), path.c_str()) == 0;
+    case Thing::LinkToALink:
+      WriteFile(victim, kPrecious);
+      return symlink(victim.c_str(), (victim + ".link").c_str()) == 0 &&
+             symlink((victim + ".link").c_str(), path.c_str()) == 0;
+    case Thing::LinkToItself:
+      return symlink(path.c_str(), path.c_str()) == 0;
+    case Thing::LinkToAnotherUsersFile:
+      WriteFile(victim, kPrecious);
+      return geteuid() == 0 && chown(victim.c_str(), kNobody, kNobody) == 0 &&
+             symlink(victim.c_str(), path.c_str()) == 0;
     case Thing::LinkToAFile:
-      WriteFile(victim, "precious\n");
+      WriteFile(victim, kPrecious);
       return symlink(victim.c_str(), path.c_str()) == 0;
     case Thing::DanglingLink:
       return symlink(victim.c_str(), path.c_str()) == 0;
@@ -56,18 +89,31 @@ bool Plant(Thing thing, const std::string& path, const std::string& victim) {
   return false;
 }
 
-// The thing is still there as it was put, and nothing was written through it.
+// The thing is still there as it was put, and nothing was written through
+// it: a link's target is as it was, byte for byte.
 void ExpectUntouched(Thing thing, const std::string& path, const std::string& victim) {
-  struct stat st;
+  struct stat st, target;
   ASSERT_EQ(lstat(path.c_str(), &st), 0) << path << " is gone";
+  if (IsLink(thing)) {
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    std::vector<char> to(4096);
+    ssize_t n = readlink(path.c_str(), to.data(), to.size());
+    std::string leadsTo = thing == Thing::LinkToItself ? path
+                          : thing == Thing::LinkToALink ? victim + ".link" : victim;
+    EXPECT_EQ(std::string(to.data(), n > 0 ? static_cast<size_t>(n) : 0), leadsTo);
+  }
+  bool hasTarget = lstat(victim.c_str(), &target) == 0;
   switch (thing) {
     case Thing::LinkToAFile:
-      EXPECT_TRUE(S_ISLNK(st.st_mode));
-      EXPECT_EQ(ReadFile(victim), "precious\n");
+    case Thing::LinkToALink:
+    case Thing::LinkToAnotherUsersFile:
+      ASSERT_TRUE(hasTarget && S_ISREG(target.st_mode)) << victim;
+      EXPECT_EQ(ReadFile(victim), kPrecious);
+      EXPECT_EQ(target.st_uid, thing == Thing::LinkToAnotherUsersFile ? kNobody : geteuid());
       break;
     case Thing::DanglingLink:
-      EXPECT_TRUE(S_ISLNK(st.st_mode));
-      EXPECT_FALSE(Exists(victim));
+    case Thing::LinkToItself:
+      EXPECT_FALSE(hasTarget) << victim;
       break;
     case Thing::OtherUsersFile:
       EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -79,6 +125,14 @@ void ExpectUntouched(Thing thing, const std::string& path, const std::string& vi
       break;
     case Thing::Folder:
       EXPECT_TRUE(S_ISDIR(st.st_mode));
+      EXPECT_EQ(rmdir(path.c_str()), 0) << "written into";
+      break;
+    case Thing::LinkToAFolder:
+      ASSERT_TRUE(hasTarget && S_ISDIR(target.st_mode)) << victim;
+      EXPECT_EQ(rmdir(victim.c_str()), 0) << "written into";
+      break;
+    case Thing::LinkToAFifo:
+      EXPECT_TRUE(hasTarget && S_ISFIFO(target.st_mode)) << victim;
       break;
   }
 }
@@ -126,6 +180,19 @@ int ExitCodeOf(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The same for a run that may hang: one still running after 30 s is killed
+// (-1).
+int ExitCodeWithin30s(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(10 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
 class SharedFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,11 +226,11 @@ TEST_F(SharedFolder, OnlyOwnRegularFilesAtTheListingAndMacroFileNames) {
   struct Name { const char* file; const char* verb; } names[] = {
       {"errors.lst", "read"}, {"errors.err", "create"}};
   for (const Name& name : names) {
-    for (Thing thing : {Thing::LinkToAFile, Thing::DanglingLink, Thing::OtherUsersFile, Thing::Fifo,
-                        Thing::Folder}) {
+    for (Thing thing : kEveryThing) {
       std::string what = std::string(NameOf(thing)) + " at " + name.file;
+      SCOPED_TRACE(what);
       std::string path = dir / name.file, victim = dir / "victim";
-      ASSERT_EQ(system(("cd '" + dir.path() + "' && rm -rf errors.* victim gcc.args").c_str()), 0);
+      ASSERT_EQ(system(("cd '" + dir.path() + "' && rm -rf errors.* victim victim.link gcc.args").c_str()), 0);
       if (!Plant(thing, path, victim)) {
         std::cout << "skipped, needs root: " << what << "\n";
         continue;
@@ -177,6 +244,37 @@ TEST_F(SharedFolder, OnlyOwnRegularFilesAtTheListingAndMacroFileNames) {
       EXPECT_FALSE(Exists(dir / "gcc.args")) << what << ": the command ran";
       ExpectUntouched(thing, path, victim);
     }
+  }
+}
+
+// Something put at the macro file's name while the compiler runs, after the
+// check before it: the macro file is made with O_EXCL, so it is refused
+// there too, QMAC never writes through it, and it is left as it was.
+TEST_F(SharedFolder, SomethingPutAtTheMacroFileNameDuringTheRunIsRefused) {
+  WriteScript(dir.Bin() + "/gcc",
+              "echo \"$2:3:7: error: oops\" >&2\n: > started\nread x < gate\n");
+  for (Thing thing : kEveryThing) {
+    SCOPED_TRACE(NameOf(thing));
+    std::string path = dir / "errors.err", victim = dir / "victim";
+    ASSERT_EQ(system(("cd '" + dir.path() + "' && rm -rf errors.* victim victim.link started gate").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "gate").c_str(), 0644), 0);
+    pid_t run = StartRun(dir.path(), {posix, "foo.c"}, dir / "run.out", Env());
+    ASSERT_TRUE(WaitFor([&] { return Exists(dir / "started"); }));
+    bool planted = Plant(thing, path, victim);
+    int gate = open((dir / "gate").c_str(), O_WRONLY);
+    ASSERT_GE(gate, 0);
+    ASSERT_EQ(write(gate, "\n", 1), 1);
+    close(gate);
+    int code = ExitCodeWithin30s(run);
+    if (!planted) {
+      std::cout << "skipped, needs root: " << NameOf(thing) << "\n";
+      continue;
+    }
+    EXPECT_EQ(code, 129);
+    EXPECT_EQ(ReadFile(dir / "run.out"), "gcc -fsyntax-only" + std::string(10, ' ') + dir / "foo.c 2>./errors.lst\n\n" +
+                                             ErrorText("Cannot create ./errors.err: in the way"));
+    EXPECT_FALSE(Exists(dir / "errors.tmp"));
+    ExpectUntouched(thing, path, victim);
   }
 }
 
