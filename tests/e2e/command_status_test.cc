@@ -2,6 +2,11 @@
 // passes as clean, the user's break ends the run with 255.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "e2e/harness.h"
 #include "e2e/screens.h"
 
@@ -150,6 +155,77 @@ TEST(CommandStatus, BreakEndsTheRunWith255) {
       EXPECT_FALSE(Exists(f.dir / "qmac.ran"));
       f.ExpectNoWorkFiles();
     }
+  }
+}
+
+namespace {
+
+// Starts the built program in the background in dir, stdin from /dev/null,
+// stdout into out; gives its pid.
+pid_t StartProgram(const TempDir& dir, const std::vector<std::string>& args, const std::string& comspec,
+                   const std::string& out) {
+  std::vector<std::string> all{ProgramPath()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<std::string> env{"PATH=" + dir.Bin() + ":/usr/bin:/bin", "COMSPEC=" + comspec,
+                               "XDG_CONFIG_HOME=" + dir.path()};
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv, envp;
+    for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (chdir(dir.path().c_str()) != 0) _exit(120);
+    int null = open("/dev/null", O_RDWR);
+    int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(to, 1);
+    dup2(null, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(121);
+  }
+  return pid;
+}
+
+// Its exit code; -1 for a signal, or when it still runs after 30 s (then
+// it is killed).
+int ExitCodeWithin30s(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(10 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+}  // namespace
+
+// SIGTERM or SIGHUP to the program while the compiler runs: passed on to
+// the compiler, and once it has ended the run stops with 255: the listing
+// as the compiler left it, unread, no working file left, QMAC not run.
+TEST(CommandStatus, TermOrHangupWhileTheCompilerRunsStopsTheRun) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGHUP ? "SIGHUP" : "SIGTERM");
+    Folder f("");
+    // The interpreter stands in for the compiler: it writes the listing,
+    // notes the signal it gets and ends; it would end by itself in 10 s.
+    std::string sh = f.dir.Bin() + "/compilersh";
+    WriteScript(sh, "trap 'echo HUP > got; exit 3' HUP\ntrap 'echo TERM > got; exit 3' TERM\n"
+                    "echo 'FOO.PAS(3,4) Error: x' > ERRORS.LST\n: > started\n"
+                    "i=0\nwhile [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n: > finished\n");
+    pid_t run = StartProgram(f.dir, {"/P-", "FOO.PAS"}, sh, f.dir / "out.txt");
+    for (int i = 0; i < 3000 && !Exists(f.dir / "started"); ++i) usleep(10 * 1000);
+    ASSERT_TRUE(Exists(f.dir / "started"));
+    kill(run, sig);
+    EXPECT_EQ(ExitCodeWithin30s(run), 255);
+    EXPECT_EQ(ReadFile(f.dir / "got"), sig == SIGHUP ? "HUP\n" : "TERM\n");
+    EXPECT_FALSE(Exists(f.dir / "finished"));
+    EXPECT_EQ(ReadFile(f.dir / "out.txt"), f.TpcLine());
+    EXPECT_EQ(ReadFile(f.dir / "ERRORS.LST"), "FOO.PAS(3,4) Error: x\n");
+    EXPECT_FALSE(Exists(f.dir / "qmac.ran"));
+    f.ExpectNoWorkFiles();
   }
 }
 
