@@ -8,7 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <random>
 
 #include <iostream>
@@ -395,33 +399,113 @@ TEST_F(Faults, KilledAtAnyPointTheListingIsWhole) {
   EXPECT_GT(afterCompile, 0);
 }
 
-// SIGTERM and SIGINT while the pass has the copy and the macro source open
-// (a read of the listing held up 3 s by strace): both go, exit 255.
+namespace {
+
+// The program that strace started: its only child; 0 while there is none.
+pid_t TraceeOf(pid_t tracer) {
+  std::string children = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
+  return static_cast<pid_t>(atol(ReadFile(children).c_str()));
+}
+
+// Polls until done() holds, for at most 30 s.
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 3000; ++i) {
+    if (done()) return true;
+    usleep(10 * 1000);
+  }
+  return done();
+}
+
+}  // namespace
+
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT while the pass has the copy and the
+// macro source open: both go, exit 255, the listing as the compiler left
+// it. Every read of the listing after the first is held up 1 s by strace,
+// so that the pass lasts more than 20 s: the signal comes inside it however
+// slowly the test gets to send it, never while QMAC runs (which ignores
+// SIGINT and SIGQUIT).
 TEST_F(Faults, SignalDuringThePassRemovesTheTemporaryFiles) {
+  std::string listing = BigListing(true);
+  while (listing.size() < 20 * static_cast<size_t>(ZODADUDI_POSIX_TEXT_BUFFER)) listing += BigListing(false);
+  WriteFile(dir / "listing.in", listing);
+  WriteScript(dir.Bin() + "/QMAC", ": > qmac.ran\n");
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-    for (const char* f : {"ERRORS.LST", "ERRORS.$$$", "$TEV$.TMP"}) unlink((dir / f).c_str());
-    std::string listing = BigListing(true);
-    WriteFile(dir / "listing.in", listing);
+    SCOPED_TRACE(strsignal(sig));
+    for (const char* f : {"ERRORS.LST", "ERRORS.$$$", "$TEV$.TMP", "qmac.ran"}) unlink((dir / f).c_str());
     std::vector<std::string> args{kStrace, "-o", "/dev/null", "-e", "trace=read", "-P",
-                                  dir / "ERRORS.LST", "-e", "inject=read:delay_enter=3000000:when=2",
+                                  dir / "ERRORS.LST", "-e", "inject=read:delay_enter=1000000:when=2+",
                                   ProgramPath(), "/P-", "/O" + Backslashed(dir / "ERRORS.LST"),
                                   "FOO.PAS"};
     std::vector<std::string> env = Env(dir);
     env.push_back("TMP=" + dir.path() + "/");
     pid_t tracer = Start(dir.path(), args, env);
-    // The program is strace's only child.
-    std::string children = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
     pid_t program = 0;
-    for (int i = 0; i < 2000 && (program == 0 || !Exists(dir / "$TEV$.TMP")); ++i) {
-      program = static_cast<pid_t>(atol(ReadFile(children).c_str()));
-      usleep(5000);
-    }
-    ASSERT_TRUE(Exists(dir / "ERRORS.$$$")) << sig;
-    ASSERT_TRUE(Exists(dir / "$TEV$.TMP")) << sig;
+    ASSERT_TRUE(WaitFor([&] { return (program = TraceeOf(tracer)) != 0 && Exists(dir / "$TEV$.TMP"); }));
+    ASSERT_TRUE(Exists(dir / "ERRORS.$$$"));
     kill(program, sig);
-    EXPECT_EQ(ExitCodeOf(tracer), 255) << sig;
-    EXPECT_FALSE(Exists(dir / "ERRORS.$$$")) << sig;
-    EXPECT_FALSE(Exists(dir / "$TEV$.TMP")) << sig;
-    EXPECT_EQ(ReadFile(dir / "ERRORS.LST"), listing) << sig;
+    EXPECT_EQ(ExitCodeOf(tracer), 255);
+    EXPECT_FALSE(Exists(dir / "ERRORS.$$$"));
+    EXPECT_FALSE(Exists(dir / "$TEV$.TMP"));
+    EXPECT_FALSE(Exists(dir / "qmac.ran"));
+    EXPECT_TRUE(ReadFile(dir / "ERRORS.LST") == listing);
+  }
+}
+
+// An ending signal that comes right as the copy or the macro source is made
+// (strace holds the create's return 2 s, the file made): the file goes all
+// the same, exit 255, the listing as the compiler left it.
+TEST_F(Faults, SignalRightAsAWorkingFileIsMadeLeavesNothing) {
+  const std::string listing = "head\nFOO.PAS(3,4) Error: e\n";
+  WriteFile(dir / "listing.in", listing);
+  for (const char* name : {"ERRORS.$$$", "$TEV$.TMP"}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + " as " + name + " is made");
+      for (const char* f : {"ERRORS.LST", "ERRORS.$$$", "$TEV$.TMP"}) unlink((dir / f).c_str());
+      std::vector<std::string> args{kStrace, "-o", "/dev/null", "-e", "trace=openat", "-P", dir / name,
+                                    "-e", "inject=openat:delay_exit=2000000:when=1",
+                                    ProgramPath(), "/P-", "/O" + Backslashed(dir / "ERRORS.LST"),
+                                    "FOO.PAS"};
+      std::vector<std::string> env = Env(dir);
+      env.push_back("TMP=" + dir.path() + "/");
+      pid_t tracer = Start(dir.path(), args, env);
+      pid_t program = 0;
+      ASSERT_TRUE(WaitFor([&] { return (program = TraceeOf(tracer)) != 0 && Exists(dir / name); }));
+      kill(program, sig);
+      EXPECT_EQ(ExitCodeOf(tracer), 255);
+      EXPECT_FALSE(Exists(dir / "ERRORS.$$$"));
+      EXPECT_FALSE(Exists(dir / "$TEV$.TMP"));
+      EXPECT_EQ(ReadFile(dir / "ERRORS.LST"), listing);
+    }
+  }
+}
+
+// SIGTERM or SIGHUP while the compiler is being started (strace holds the
+// program in the clone that starts it): the compiler, once there, is ended
+// at once, and so is the run, with 255.
+TEST_F(Faults, SignalWhileTheCompilerIsStartedEndsIt) {
+  // The interpreter stands in for the compiler; it would end by itself in 10 s.
+  std::string sh = dir.Bin() + "/compilersh";
+  WriteScript(sh, "i=0\nwhile [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n: > finished\n");
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    for (const char* f : {"ERRORS.LST", "finished"}) unlink((dir / f).c_str());
+    std::vector<std::string> args{kStrace, "-o", "/dev/null", "-e", "trace=clone,clone3,fork,vfork",
+                                  "-e", "inject=clone,clone3,fork,vfork:delay_enter=1000000:when=1",
+                                  ProgramPath(), "/P-", "FOO.PAS"};
+    std::vector<std::string> env = Env(dir);
+    env.back() = "COMSPEC=" + sh;
+    pid_t tracer = Start(dir.path(), args, env);
+    pid_t program = 0;
+    // Held on the clone's entry: /proc shows the call it stopped in.
+    auto inClone = [&] {
+      program = TraceeOf(tracer);
+      if (program == 0) return false;
+      long call = atol(ReadFile("/proc/" + std::to_string(program) + "/syscall").c_str());
+      return call == SYS_clone || call == SYS_clone3 || call == SYS_fork || call == SYS_vfork;
+    };
+    ASSERT_TRUE(WaitFor(inClone));
+    kill(program, sig);
+    EXPECT_EQ(ExitCodeOf(tracer), 255);
+    EXPECT_FALSE(Exists(dir / "finished"));
   }
 }
