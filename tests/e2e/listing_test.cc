@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "e2e/ctrl_z.h"
 #include "e2e/harness.h"
 #include "e2e/macros.h"
 #include "e2e/screens.h"
@@ -384,6 +385,36 @@ TEST_F(Listing, ALineEndOnTheLastByteOfABufferFill) {
     EXPECT_EQ(Macros(), NextPrevLines("FOO.PAS") + JumpLine("1", std::to_string(rows), "12", "5") +
                             JumpLine("2", std::to_string(lastRow), "12", "5"))
         << at;
+    ExpectTidy();
+  }
+}
+
+// A Ctrl-Z wherever it falls against the ends of the program's buffer
+// fills: inside a line on the last byte of a fill and on the first of the
+// next, right behind a CR, a CR LF or an LF that ends a fill, behind a CR
+// LF split by a fill end, inside a line longer than a fill and inside one
+// longer than the recognition window. Nothing behind it is read: the copy
+// ends there, the error lines behind it get no macro.
+TEST_F(Listing, NothingBehindACtrlZAtABufferEndIsRead) {
+  const size_t size = ZODADUDI_POSIX_TEXT_BUFFER;
+  struct Case { size_t z; std::string before; bool oneLine; } cases[] = {
+      {size - 1, "a", false}, {size, "a", false},      {size, "\r", false},
+      {size, "\r\n", false},  {size + 1, "\r\n", false}, {size, "\n", false},
+      {2 * size - 1, "a", true},                       // a line longer than a fill
+      {2 * size, "a", true},                           // and than the recognition window
+      {(65000 / size + 1) * size, "\r", true},
+      {size / 2, "a", false},                          // the control: no fill ends there
+  };
+  for (const Case& c : cases) {
+    std::string behind;
+    for (char b : c.before) behind += b == '\r' ? "CR " : b == '\n' ? "LF " : "a ";
+    std::string at = "Ctrl-Z at " + std::to_string(c.z) + " behind " + behind + (c.oneLine ? "in one line" : "");
+    CtrlZListing l = CtrlZAt(c.z, c.before, size, true, c.oneLine);
+    ASSERT_EQ(l.listing[c.z], '\x1A') << at;
+    Result r = Compile({"/P-", "/B-", "FOO.PAS"}, l.listing);
+    EXPECT_EQ(r.exitCode, 1) << at;
+    EXPECT_TRUE(Listed() == l.copy) << at << ": " << Listed().size() << " bytes, not " << l.copy.size();
+    EXPECT_EQ(Macros(), NextPrevLines("FOO.PAS") + JumpLine("1", "2", "2", "1")) << at;
     ExpectTidy();
   }
 }
