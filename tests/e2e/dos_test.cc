@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "e2e/ctrl_z.h"
 #include "e2e/harness.h"
 #include "e2e/macros.h"
 #include "e2e/screens.h"
@@ -95,6 +96,29 @@ BufferEnd AtBufferEnd(size_t cr, const std::string& end) {
 }
 const size_t kPassFill = ZODADUDI_PASS_BUFFER, kOwnFill = ZODADUDI_DOS_TEXT_BUFFER;
 
+// A Ctrl-Z against the ends of the pass memory's buffer fills and, under
+// HOG, of the program's own: on the last byte of a fill and on the first of
+// the next inside a line, behind a CR that ends a fill, behind a CR LF split
+// by a fill end.
+struct CtrlZCase {
+  std::string folder;
+  size_t z;
+  std::string before;
+  bool own;  // the program's own buffers
+};
+const std::vector<CtrlZCase>& CtrlZCases() {
+  static const std::vector<CtrlZCase> cases = {
+      {"ZPEND", kPassFill - 1, "a", false}, {"ZPNEXT", kPassFill, "a", false},
+      {"ZPCR", kPassFill, "\r", false},    {"ZPCRLF", kPassFill + 1, "\r\n", false},
+      {"ZOEND", kOwnFill - 1, "a", true},   {"ZONEXT", kOwnFill, "a", true},
+      {"ZOCRLF", kOwnFill + 1, "\r\n", true},
+  };
+  return cases;
+}
+CtrlZListing CtrlZListingOf(const CtrlZCase& c) {
+  return CtrlZAt(c.z, c.before, c.own ? kOwnFill : kPassFill, false);
+}
+
 std::map<std::string, std::string> WithFile(std::map<std::string, std::string> files,
                                             const std::string& name, const std::string& bytes) {
   files[name] = bytes;
@@ -132,7 +156,7 @@ std::string Name79(const std::string& folder, const std::string& name) {
 
 std::vector<DosCase> Cases() {
   std::map<std::string, std::string> source = {{"FOO.PAS", "program foo;\r\n"}, {"LISTING.IN", kListing}};
-  return {
+  std::vector<DosCase> cases = {
       {"USAGE", {}, "C:\\ZODADUDI.COM", {}, {}},
       {"DEFQ", {}, "C:\\ZODADUDI.COM /S /Q-", {}, {}},
       {"DEFFILE", {"C:\\BIN\\KEYS.COM x"}, "C:\\ZODADUDI.COM /S FOO.PAS", {}, {}},
@@ -214,6 +238,12 @@ std::vector<DosCase> Cases() {
        source},
       {"PLAINDEF", {}, "C:\\ZL.COM /S /Q-", {}, {}},
   };
+  for (const CtrlZCase& c : CtrlZCases()) {
+    std::string run = "C:\\ZODADUDI.COM /P- /B- FOO.PAS";
+    if (c.own) run = "C:\\BIN\\HOG.COM " + std::to_string(KeptKb() + 10) + " " + run;
+    cases.push_back({c.folder, {}, run, {}, {{"FOO.PAS", ""}, {"LISTING.IN", CtrlZListingOf(c).listing}}});
+  }
+  return cases;
 }
 
 // Copies of the program that a session installs from its C:\ZODADUDI.COM:
@@ -671,6 +701,22 @@ TEST_F(Dos, ALineEndOnTheLastByteOfABufferFill) {
   ASSERT_FALSE(seen.empty()) << "the compiler did not run";
   int freeKb = std::atoi(seen.c_str());
   EXPECT_LT(freeKb, 16) << freeKb << " KB: free memory seen by the compiler under HOG, in KB";
+}
+
+// Nothing behind a Ctrl-Z is read, wherever it falls against a buffer end:
+// the copy ends there, the error lines behind it get no macro.
+TEST_F(Dos, NothingBehindACtrlZAtABufferEndIsRead) {
+  for (const CtrlZCase& c : CtrlZCases()) {
+    CtrlZListing l = CtrlZListingOf(c);
+    ASSERT_EQ(l.listing[c.z], '\x1A') << c.folder;
+    EXPECT_EQ(ExitCode(c.folder), 1) << c.folder << "\n" << File(c.folder, "OUT.TXT");
+    EXPECT_TRUE(File(c.folder, "ERRORS.LST") == l.copy) << c.folder;
+    EXPECT_EQ(File(c.folder, "MACRO.SRC"), NextPrevLines("FOO.PAS") + JumpLine("1", "2", "2", "1")) << c.folder;
+    // Under HOG too little memory is left for the pass memory's 16 KB.
+    std::string seen = File(c.folder, "MEM.TXT");
+    EXPECT_FALSE(seen.empty()) << c.folder << ": the compiler did not run";
+    if (c.own) EXPECT_LT(std::atoi(seen.c_str()), 16) << c.folder;
+  }
 }
 
 // The working names as DOS stores them: the copy is never the listing, and
