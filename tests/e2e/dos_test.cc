@@ -69,16 +69,18 @@ std::string EveryFileListing() {
 
 // A listing whose line end (CR, or CR LF) has its CR on byte cr, the last of
 // a buffer fill, followed by more than a buffer; and the copy it must give.
+// The line that the CR ends is seen whole, or with longLine one line runs
+// up to it, longer than the recognition window.
 struct BufferEnd {
   std::string listing, copy;
   int lastRow;
 };
-BufferEnd AtBufferEnd(size_t cr, const std::string& end) {
+BufferEnd AtBufferEnd(size_t cr, const std::string& end, bool longLine = false) {
   const std::string error = "FOO.PAS(12,5): error here";
   const std::string marked = "FOO.PAS(\xFF" "12,\xFF" "5): error here";
   std::string head;
   int rows = 0;
-  while (head.size() + 200 < cr) {
+  while (!longLine && head.size() + 200 < cr) {
     head += std::string(97, 'x') + "\r\n";
     ++rows;
   }
@@ -189,6 +191,10 @@ std::vector<DosCase> Cases() {
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(2 * kPassFill - 1, "\r\n").listing}}},
       {"OWNCRLF", {}, "C:\\BIN\\HOG.COM " + std::to_string(KeptKb() + 10) + " C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kOwnFill - 1, "\r\n").listing}}},
+      {"BUFLONG", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kPassFill - 1, "\r\n", true).listing}}},
+      {"OWNLONG", {}, "C:\\BIN\\HOG.COM " + std::to_string(KeptKb() + 10) + " C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kOwnFill - 1, "\r", true).listing}}},
       // DOS keeps E.$$$ of E.$$$X: the copy's usual name is the listing.
       {"LONGEXT", {}, "C:\\ZODADUDI.COM /P- /OE.$$$X FOO.PAS", {}, source},
       {"USERBAK", {}, "C:\\ZODADUDI.COM /P- FOO.PAS", {}, WithFile(source, "ERRORS.$$B", "mine")},
@@ -683,11 +689,12 @@ TEST_F(Dos, EveryFileNamesTheFileOfEachError) {
 // A CR or CR LF on the last byte of a buffer fill, with the pass memory's
 // buffers and, when the program cannot have that memory, with its own.
 TEST_F(Dos, ALineEndOnTheLastByteOfABufferFill) {
-  struct Case { std::string folder; size_t cr; std::string end; } cases[] = {
-      {"BUFCR", kPassFill - 1, "\r"}, {"BUFCRLF", 2 * kPassFill - 1, "\r\n"},
-      {"OWNCRLF", kOwnFill - 1, "\r\n"}};
+  struct Case { std::string folder; size_t cr; std::string end; bool longLine; } cases[] = {
+      {"BUFCR", kPassFill - 1, "\r", false}, {"BUFCRLF", 2 * kPassFill - 1, "\r\n", false},
+      {"OWNCRLF", kOwnFill - 1, "\r\n", false}, {"BUFLONG", kPassFill - 1, "\r\n", true},
+      {"OWNLONG", kOwnFill - 1, "\r", true}};
   for (const Case& c : cases) {
-    BufferEnd b = AtBufferEnd(c.cr, c.end);
+    BufferEnd b = AtBufferEnd(c.cr, c.end, c.longLine);
     EXPECT_EQ(ExitCode(c.folder), 1) << c.folder;
     EXPECT_TRUE(File(c.folder, "ERRORS.LST") == b.copy) << c.folder;
     std::string macros = File(c.folder, "MACRO.SRC");
@@ -697,10 +704,12 @@ TEST_F(Dos, ALineEndOnTheLastByteOfABufferFill) {
         << c.folder << macros;
   }
   // Too little memory was left for the pass memory's 16 KB.
-  std::string seen = File("OWNCRLF", "MEM.TXT");
-  ASSERT_FALSE(seen.empty()) << "the compiler did not run";
-  int freeKb = std::atoi(seen.c_str());
-  EXPECT_LT(freeKb, 16) << freeKb << " KB: free memory seen by the compiler under HOG, in KB";
+  for (std::string folder : {"OWNCRLF", "OWNLONG"}) {
+    std::string seen = File(folder, "MEM.TXT");
+    ASSERT_FALSE(seen.empty()) << folder << ": the compiler did not run";
+    int freeKb = std::atoi(seen.c_str());
+    EXPECT_LT(freeKb, 16) << folder << ": " << freeKb << " KB: free memory seen by the compiler under HOG, in KB";
+  }
 }
 
 // Nothing behind a Ctrl-Z is read, wherever it falls against a buffer end:

@@ -277,36 +277,43 @@ TEST_F(Pass, PassMemoryIsGivenBackBeforeQmac) {
 }
 
 // A CR or CR LF on the last byte of a listing buffer's fill, with the own
-// buffer and with the pass memory: the error on the next line is found, the
-// copy holds the listing's lines, and the row numbers stay right.
+// buffer and with the pass memory, ending a line longer than the recognition
+// window and one that it sees whole: the error on the next line is found,
+// the copy holds the listing's lines, and the row numbers stay right.
 TEST_F(Pass, ALineEndOnTheLastByteOfABufferFill) {
   const std::string error = "FOO.PAS(12,5): error here";
   const std::string marked = "FOO.PAS(\xFF" "12,\xFF" "5): error here";
   for (uint16_t size : {kTextBufferSize, kPassBufferSize}) {
     for (std::string end : {"\r", "\r\n"}) {
-      SetUp();
-      if (size == kPassBufferSize) sim::M().passMemoryLimit = 2 * kPassBufferSize;
-      std::string head = "chatter\r\n";
-      head += std::string(size - 1 - head.size(), 'x');  // its CR ends the fill
-      listing = head + end + error + "\r\n";
-      std::string copy = head + "\r\n" + marked + "\r\n";
-      for (int i = 0; i < 3 * size / 100; ++i) {
-        listing += std::string(98, 'q') + "\r\n";
-        copy += std::string(98, 'q') + "\r\n";
+      for (bool shortLines : {false, true}) {
+        SetUp();
+        if (size == kPassBufferSize) sim::M().passMemoryLimit = 2 * kPassBufferSize;
+        std::string head = "chatter\r\n";
+        int row = 3;  // of the error behind the CR
+        for (; shortLines && head.size() + 200 < size; ++row) head += std::string(97, 'w') + "\r\n";
+        head += std::string(size - 1 - head.size(), 'x');  // its CR ends the fill
+        listing = head + end + error + "\r\n";
+        std::string copy = head + "\r\n" + marked + "\r\n";
+        for (int i = 0; i < 3 * size / 100; ++i) {
+          listing += std::string(98, 'q') + "\r\n";
+          copy += std::string(98, 'q') + "\r\n";
+        }
+        listing += error + "\r\n";
+        copy += marked + "\r\n";
+        int lastRow = row + 3 * size / 100 + 1;
+        std::string at = "size " + std::to_string(size) + ", end " + std::to_string(end.size()) +
+                         (shortLines ? ", short lines" : "");
+        EXPECT_EQ(RunWith("/P- FOO.PAS"), 1) << at;
+        EXPECT_EQ(sim::M().passMemoryTakes, size == kPassBufferSize ? 1 : 0) << at;
+        EXPECT_EQ(sim::M().files[kListingName], copy) << at;
+        EXPECT_NE(macroSource.find("@1 MacroBegin NextWindow BegLine GotoLine \"" + std::to_string(row) + "\" "),
+                  std::string::npos)
+            << at << macroSource;
+        EXPECT_NE(macroSource.find("@2 MacroBegin NextWindow BegLine GotoLine \"" +
+                                   std::to_string(lastRow) + "\" "),
+                  std::string::npos)
+            << at << macroSource;
       }
-      listing += error + "\r\n";
-      copy += marked + "\r\n";
-      int lastRow = 3 + 3 * size / 100 + 1;
-      std::string at = "size " + std::to_string(size) + ", end " + std::to_string(end.size());
-      EXPECT_EQ(RunWith("/P- FOO.PAS"), 1) << at;
-      EXPECT_EQ(sim::M().passMemoryTakes, size == kPassBufferSize ? 1 : 0) << at;
-      EXPECT_EQ(sim::M().files[kListingName], copy) << at;
-      EXPECT_NE(macroSource.find("@1 MacroBegin NextWindow BegLine GotoLine \"3\" "), std::string::npos)
-          << at << macroSource;
-      EXPECT_NE(macroSource.find("@2 MacroBegin NextWindow BegLine GotoLine \"" +
-                                 std::to_string(lastRow) + "\" "),
-                std::string::npos)
-          << at << macroSource;
     }
   }
 }
