@@ -17,6 +17,7 @@
 
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "e2e/harness.h"
@@ -453,29 +454,47 @@ TEST_F(Faults, SignalDuringThePassRemovesTheTemporaryFiles) {
 
 // An ending signal that comes right as the copy or the macro source is made
 // (strace holds the create's return 2 s, the file made): the file goes all
-// the same, exit 255, the listing as the compiler left it.
+// the same, exit 255, the listing as the compiler left it. The runs go on
+// at once, each in a folder of its own.
 TEST_F(Faults, SignalRightAsAWorkingFileIsMadeLeavesNothing) {
   const std::string listing = "head\nFOO.PAS(3,4) Error: e\n";
-  WriteFile(dir / "listing.in", listing);
-  for (const char* name : {"ERRORS.$$$", "$TEV$.TMP"}) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-      SCOPED_TRACE(std::string(strsignal(sig)) + " as " + name + " is made");
-      for (const char* f : {"ERRORS.LST", "ERRORS.$$$", "$TEV$.TMP"}) unlink((dir / f).c_str());
-      std::vector<std::string> args{kStrace, "-o", "/dev/null", "-e", "trace=openat", "-P", dir / name,
-                                    "-e", "inject=openat:delay_exit=2000000:when=1",
-                                    ProgramPath(), "/P-", "/O" + Backslashed(dir / "ERRORS.LST"),
-                                    "FOO.PAS"};
-      std::vector<std::string> env = Env(dir);
-      env.push_back("TMP=" + dir.path() + "/");
-      pid_t tracer = Start(dir.path(), args, env);
-      pid_t program = 0;
-      ASSERT_TRUE(WaitFor([&] { return (program = TraceeOf(tracer)) != 0 && Exists(dir / name); }));
-      kill(program, sig);
-      EXPECT_EQ(ExitCodeOf(tracer), 255);
-      EXPECT_FALSE(Exists(dir / "ERRORS.$$$"));
-      EXPECT_FALSE(Exists(dir / "$TEV$.TMP"));
-      EXPECT_EQ(ReadFile(dir / "ERRORS.LST"), listing);
-    }
+  struct Case {
+    std::string name;
+    int sig;
+    std::unique_ptr<TempDir> dir;
+    pid_t tracer;
+  };
+  std::vector<Case> cases;
+  for (const char* name : {"ERRORS.$$$", "$TEV$.TMP"})
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) cases.push_back({name, sig, std::make_unique<TempDir>(), 0});
+  for (Case& c : cases) {
+    const TempDir& d = *c.dir;
+    WriteScript(d.Bin() + "/tpc", "cat listing.in\n");
+    WriteScript(d.Bin() + "/QMAC", "cp \"$2\" macro.src\n");
+    WriteFile(d / "listing.in", listing);
+    std::vector<std::string> args{kStrace, "-o", "/dev/null", "-e", "trace=openat", "-P", d / c.name,
+                                  "-e", "inject=openat:delay_exit=2000000:when=1",
+                                  ProgramPath(), "/P-", "/O" + Backslashed(d / "ERRORS.LST"), "FOO.PAS"};
+    std::vector<std::string> env = Env(d);
+    env.push_back("TMP=" + d.path() + "/");
+    c.tracer = Start(d.path(), args, env);
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + " as " + c.name + " is made");
+    const TempDir& d = *c.dir;
+    pid_t program = 0;
+    bool held = WaitFor([&] { return (program = TraceeOf(c.tracer)) != 0 && Exists(d / c.name); });
+    EXPECT_TRUE(held);
+    if (held) kill(program, c.sig);
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + " as " + c.name + " is made");
+    const TempDir& d = *c.dir;
+    EXPECT_EQ(ExitCodeOf(c.tracer), 255);
+    EXPECT_FALSE(Exists(d / "ERRORS.$$$"));
+    EXPECT_FALSE(Exists(d / "$TEV$.TMP"));
+    EXPECT_EQ(ReadFile(d / "ERRORS.LST"), listing);
+    EXPECT_FALSE(Exists(d / "macro.src"));
   }
 }
 
