@@ -531,57 +531,74 @@ TEST_F(Faults, SignalWhileTheCompilerIsStartedEndsIt) {
 
 // SIGKILL while strace holds the program on each rename of a run, before
 // the call and after it: the listing's name holds the compiler's listing or
-// the whole copy, never neither; while it holds the compiler's, the whole
-// copy is there under its own name.
+// the whole copy, never neither, and while it holds the compiler's, the
+// whole copy is there under its own name; with the plain list the same
+// holds for the macro file: the old one or the whole new list.
 TEST_F(Faults, KilledAtEachRenameTheListingIsWhole) {
-  const Scenario s{"errors", {"/P-", "FOO.PAS"}, BigListing(true)};
-  Run clean = Traced(s, "");
-  ASSERT_EQ(clean.result.exitCode, 1);
-  const std::string copy = ReadFile(dir / "ERRORS.LST");
-  ASSERT_NE(copy, s.listing);
-  int renames = 0;
-  for (const std::string& c : clean.calls) renames += c.rfind("rename(", 0) == 0;
-  ASSERT_GT(renames, 0);
-  for (int n = 1; n <= renames; ++n) {
-    for (const char* when : {"delay_enter", "delay_exit"}) {
-      SCOPED_TRACE("rename #" + std::to_string(n) + ", " + when);
-      for (const char* f : {"ERRORS.LST", "ERRORS.$$$", "$TEV$.TMP", "compiled"}) unlink((dir / f).c_str());
-      WriteFile(dir / "ERRORS.MAC", "old macros");
-      std::vector<std::string> args{kStrace, "-o", "/dev/null", "-e", "trace=rename"};
-      for (const std::string& f : PassFiles()) args.insert(args.end(), {"-P", f});
-      args.insert(args.end(), {"-e", std::string("inject=rename:") + when + "=30000000:when=" + std::to_string(n),
-                               ProgramPath(), "/O" + Backslashed(dir / "ERRORS.LST"),
-                               "/M" + Backslashed(dir / "ERRORS.MAC")});
-      args.insert(args.end(), s.args.begin(), s.args.end());
-      std::vector<std::string> env = Env(dir);
-      env.push_back("TMP=" + dir.path() + "/");
-      pid_t tracer = Start(dir.path(), args, env);
-      // Held in the rename: /proc shows the call it stopped in, before or
-      // after it is done.
-      pid_t program = 0;
-      ASSERT_TRUE(WaitFor([&] {
-        program = TraceeOf(tracer);
-        return program != 0 &&
-               atol(ReadFile("/proc/" + std::to_string(program) + "/syscall").c_str()) == SYS_rename;
-      }));
-      // The program dies once strace, which would wait out its hold, lets
-      // it go; a call held on its entry is then never made.
-      kill(program, SIGKILL);
-      kill(tracer, SIGKILL);
-      ExitCodeOf(tracer);
-      ASSERT_TRUE(WaitFor([&] {
-        std::string stat = ReadFile("/proc/" + std::to_string(program) + "/stat");
-        size_t paren = stat.rfind(')');
-        return paren == std::string::npos || stat.compare(paren, 3, ") Z") == 0;
-      }));
-      ASSERT_TRUE(Exists(dir / "ERRORS.LST")) << "neither the listing nor the copy";
-      std::string now = ReadFile(dir / "ERRORS.LST");
-      EXPECT_TRUE(now == s.listing || now == copy);
-      if (now == s.listing) EXPECT_TRUE(ReadFile(dir / "ERRORS.$$$") == copy) << "no whole copy";
-      // The kill came where it was aimed: before the first rename nothing
-      // is replaced yet, after the last one all is.
-      if (n == 1 && std::string(when) == "delay_enter") EXPECT_TRUE(now == s.listing);
-      if (n == renames && std::string(when) == "delay_exit") EXPECT_TRUE(now == copy);
+  const Scenario scenarios[] = {
+      {"errors", {"/P-", "FOO.PAS"}, BigListing(true)},
+      {"errors, plain list", {"/P-", "FOO.PAS"}, BigListing(true), true},
+  };
+  for (const Scenario& s : scenarios) {
+    Run clean = Traced(s, "");
+    ASSERT_EQ(clean.result.exitCode, 1) << s.name;
+    const std::string copy = ReadFile(dir / "ERRORS.LST");
+    const std::string list = ReadFile(dir / "ERRORS.MAC");
+    ASSERT_NE(copy, s.listing) << s.name;
+    int renames = 0;
+    for (const std::string& c : clean.calls) renames += c.rfind("rename(", 0) == 0;
+    // One rename replaces each file.
+    EXPECT_EQ(renames, s.plainList ? 2 : 1) << s.name;
+    ASSERT_GT(renames, 0) << s.name;
+    for (int n = 1; n <= renames; ++n) {
+      for (const char* when : {"delay_enter", "delay_exit"}) {
+        SCOPED_TRACE(std::string(s.name) + ": rename #" + std::to_string(n) + ", " + when);
+        for (const char* f : {"ERRORS.LST", "ERRORS.$$$", "$TEV$.TMP", "compiled"}) unlink((dir / f).c_str());
+        WriteFile(dir / "ERRORS.MAC", "old macros");
+        std::vector<std::string> args{kStrace, "-o", "/dev/null", "-e", "trace=rename"};
+        for (const std::string& f : PassFiles()) args.insert(args.end(), {"-P", f});
+        args.insert(args.end(), {"-e", std::string("inject=rename:") + when + "=30000000:when=" + std::to_string(n),
+                                 s.plainList ? plainListProgram : ProgramPath(),
+                                 "/O" + Backslashed(dir / "ERRORS.LST"), "/M" + Backslashed(dir / "ERRORS.MAC")});
+        args.insert(args.end(), s.args.begin(), s.args.end());
+        std::vector<std::string> env = Env(dir);
+        env.push_back("TMP=" + dir.path() + "/");
+        pid_t tracer = Start(dir.path(), args, env);
+        // Held in the rename: /proc shows the call it stopped in, before or
+        // after it is done.
+        pid_t program = 0;
+        ASSERT_TRUE(WaitFor([&] {
+          program = TraceeOf(tracer);
+          return program != 0 &&
+                 atol(ReadFile("/proc/" + std::to_string(program) + "/syscall").c_str()) == SYS_rename;
+        }));
+        // The program dies once strace, which would wait out its hold, lets
+        // it go; a call held on its entry is then never made.
+        kill(program, SIGKILL);
+        kill(tracer, SIGKILL);
+        ExitCodeOf(tracer);
+        ASSERT_TRUE(WaitFor([&] {
+          std::string stat = ReadFile("/proc/" + std::to_string(program) + "/stat");
+          size_t paren = stat.rfind(')');
+          return paren == std::string::npos || stat.compare(paren, 3, ") Z") == 0;
+        }));
+        EXPECT_TRUE(Exists(dir / "ERRORS.LST")) << "neither the listing nor the copy";
+        std::string now = ReadFile(dir / "ERRORS.LST");
+        EXPECT_TRUE(now == s.listing || now == copy);
+        if (now == s.listing) EXPECT_TRUE(ReadFile(dir / "ERRORS.$$$") == copy) << "no whole copy";
+        std::string macros = ReadFile(dir / "ERRORS.MAC");
+        if (s.plainList) {
+          EXPECT_TRUE(Exists(dir / "ERRORS.MAC")) << "neither the old macro file nor the list";
+          EXPECT_TRUE(macros == "old macros" || macros == list);
+          if (macros == "old macros") EXPECT_TRUE(ReadFile(dir / "$TEV$.TMP") == list) << "no whole list";
+        }
+        // The kill came where it was aimed: before the first rename nothing
+        // is replaced yet, after the last one all is.
+        if (n == 1 && std::string(when) == "delay_enter")
+          EXPECT_TRUE(now == s.listing && macros == "old macros");
+        if (n == renames && std::string(when) == "delay_exit")
+          EXPECT_TRUE(now == copy && (!s.plainList || macros == list));
+      }
     }
   }
 }

@@ -248,33 +248,44 @@ TEST_F(SharedFolder, OnlyOwnRegularFilesAtTheListingAndMacroFileNames) {
 }
 
 // Something put at the macro file's name while the compiler runs, after the
-// check before it: the macro file is made with O_EXCL, so it is refused
-// there too, QMAC never writes through it, and it is left as it was.
+// check before it, is refused there too and left as it was: the preset's
+// plain list does not rename over it, a QMAC's macro file is made with
+// O_EXCL, so QMAC never writes through it.
 TEST_F(SharedFolder, SomethingPutAtTheMacroFileNameDuringTheRunIsRefused) {
+  // The preset with a QMAC that writes the macro file.
+  WriteFile(dir / "qmac.toml", "plain_list = false\nqmac_command = \"tr -d '\\\\r' <$T >$M\"\n");
+  std::string withQmac = dir / "zodadudi-qmac";
+  ASSERT_EQ(system(("'" + std::string(ZODADUDI_INSTALLER) + "' apply '" + posix + "' '" + (dir / "qmac.toml") +
+                    "' --output '" + withQmac + "'").c_str()), 0);
   WriteScript(dir.Bin() + "/gcc",
               "echo \"$2:3:7: error: oops\" >&2\n: > started\nread x < gate\n");
-  for (Thing thing : kEveryThing) {
-    SCOPED_TRACE(NameOf(thing));
-    std::string path = dir / "errors.err", victim = dir / "victim";
-    ASSERT_EQ(system(("cd '" + dir.path() + "' && rm -rf errors.* victim victim.link started gate").c_str()), 0);
-    ASSERT_EQ(mkfifo((dir / "gate").c_str(), 0644), 0);
-    pid_t run = StartRun(dir.path(), {posix, "foo.c"}, dir / "run.out", Env());
-    ASSERT_TRUE(WaitFor([&] { return Exists(dir / "started"); }));
-    bool planted = Plant(thing, path, victim);
-    int gate = open((dir / "gate").c_str(), O_WRONLY);
-    ASSERT_GE(gate, 0);
-    ASSERT_EQ(write(gate, "\n", 1), 1);
-    close(gate);
-    int code = ExitCodeWithin30s(run);
-    if (!planted) {
-      std::cout << "skipped, needs root: " << NameOf(thing) << "\n";
-      continue;
+  const std::string shown = "gcc -fsyntax-only" + std::string(10, ' ') + dir / "foo.c 2>./errors.lst\n\n";
+  for (bool plainList : {true, false}) {
+    for (Thing thing : kEveryThing) {
+      SCOPED_TRACE(std::string(NameOf(thing)) + (plainList ? ", plain list" : ", QMAC"));
+      std::string path = dir / "errors.err", victim = dir / "victim";
+      ASSERT_EQ(system(("cd '" + dir.path() + "' && rm -rf errors.* victim victim.link started gate").c_str()), 0);
+      ASSERT_EQ(mkfifo((dir / "gate").c_str(), 0644), 0);
+      pid_t run = StartRun(dir.path(), {plainList ? posix : withQmac, "foo.c"}, dir / "run.out", Env());
+      ASSERT_TRUE(WaitFor([&] { return Exists(dir / "started"); }));
+      bool planted = Plant(thing, path, victim);
+      int gate = open((dir / "gate").c_str(), O_WRONLY);
+      ASSERT_GE(gate, 0);
+      ASSERT_EQ(write(gate, "\n", 1), 1);
+      close(gate);
+      int code = ExitCodeWithin30s(run);
+      if (!planted) {
+        std::cout << "skipped, needs root: " << NameOf(thing) << "\n";
+        continue;
+      }
+      EXPECT_EQ(code, 129);
+      std::string reason = thing == Thing::OtherUsersFile ? "in the way" : "not a regular file";
+      EXPECT_EQ(ReadFile(dir / "run.out"),
+                shown + ErrorText(plainList ? "Cannot replace ./errors.err: " + reason
+                                            : "Cannot create ./errors.err: in the way"));
+      EXPECT_FALSE(Exists(dir / "errors.tmp"));
+      ExpectUntouched(thing, path, victim);
     }
-    EXPECT_EQ(code, 129);
-    EXPECT_EQ(ReadFile(dir / "run.out"), "gcc -fsyntax-only" + std::string(10, ' ') + dir / "foo.c 2>./errors.lst\n\n" +
-                                             ErrorText("Cannot create ./errors.err: in the way"));
-    EXPECT_FALSE(Exists(dir / "errors.tmp"));
-    ExpectUntouched(thing, path, victim);
   }
 }
 
