@@ -242,8 +242,8 @@ const std::vector<std::string> kUnlinkErrors = {"EACCES", "EPERM",   "EROFS",  "
 
 // Each errno that a call on the run's files can give shows as its reason:
 // "Cannot <verb> <file>: <reason>", exactly, exit 129. Every call of a run
-// with an old listing and an old macro file, and of one without errors,
-// fails in turn with each errno that the call can meet.
+// with an old listing and an old macro file, of one without errors and the
+// rename of a plain list fail in turn with each errno that the call can meet.
 TEST_F(Faults, EachErrnoGivesItsReason) {
   enum { kListing, kCopy, kSource, kMacroFile };  // as in PassFiles()
   struct Site {
@@ -252,43 +252,47 @@ TEST_F(Faults, EachErrnoGivesItsReason) {
     int when;  // the call's count on that file
     const char* verb;
     int named;  // the file the message names
-    bool withErrors;
+    int scenario;
     const std::vector<std::string>* errors;
   };
+  enum { kErrors, kNoErrors, kPlainList };
+  const Scenario scenarios[] = {{"errors", {"/P-", "FOO.PAS"}, "head\nFOO.PAS(3,4) Error: e\n"},
+                                {"no errors", {"/P-", "FOO.PAS"}, "head\nfine\n"},
+                                {"plain list", {"/P-", "FOO.PAS"}, "head\nFOO.PAS(3,4) Error: e\n", true}};
   const Site sites[] = {
       // Before the command: the old listing goes, the program makes its own.
-      {"unlink", kListing, 1, "delete", kListing, true, &kUnlinkErrors},
-      {"openat", kListing, 1, "create", kListing, true, &kCreateErrors},
-      {"close", kListing, 1, "close", kListing, true, &kCloseErrors},
+      {"unlink", kListing, 1, "delete", kListing, kErrors, &kUnlinkErrors},
+      {"openat", kListing, 1, "create", kListing, kErrors, &kCreateErrors},
+      {"close", kListing, 1, "close", kListing, kErrors, &kCloseErrors},
       // The pass.
-      {"openat", kListing, 2, "read", kListing, true, &kOpenErrors},
-      {"read", kListing, 1, "read", kListing, true, &kReadErrors},
-      {"close", kListing, 2, "close", kListing, true, &kCloseErrors},
-      {"openat", kCopy, 1, "create", kCopy, true, &kCreateErrors},
-      {"write", kCopy, 1, "write", kCopy, true, &kWriteErrors},
-      {"close", kCopy, 1, "close", kCopy, true, &kCloseErrors},
-      {"rename", kCopy, 1, "replace", kListing, true, &kRenameErrors},
-      {"openat", kSource, 1, "create", kSource, true, &kCreateErrors},
-      {"write", kSource, 1, "write", kSource, true, &kWriteErrors},
-      {"close", kSource, 1, "close", kSource, true, &kCloseErrors},
+      {"openat", kListing, 2, "read", kListing, kErrors, &kOpenErrors},
+      {"read", kListing, 1, "read", kListing, kErrors, &kReadErrors},
+      {"close", kListing, 2, "close", kListing, kErrors, &kCloseErrors},
+      {"openat", kCopy, 1, "create", kCopy, kErrors, &kCreateErrors},
+      {"write", kCopy, 1, "write", kCopy, kErrors, &kWriteErrors},
+      {"close", kCopy, 1, "close", kCopy, kErrors, &kCloseErrors},
+      {"rename", kCopy, 1, "replace", kListing, kErrors, &kRenameErrors},
+      {"openat", kSource, 1, "create", kSource, kErrors, &kCreateErrors},
+      {"write", kSource, 1, "write", kSource, kErrors, &kWriteErrors},
+      {"close", kSource, 1, "close", kSource, kErrors, &kCloseErrors},
       // The macro file made anew for QMAC, the macro source gone after it.
-      {"unlink", kMacroFile, 1, "delete", kMacroFile, true, &kUnlinkErrors},
-      {"openat", kMacroFile, 1, "create", kMacroFile, true, &kCreateErrors},
-      {"close", kMacroFile, 1, "close", kMacroFile, true, &kCloseErrors},
-      {"unlink", kSource, 1, "delete", kSource, true, &kUnlinkErrors},
+      {"unlink", kMacroFile, 1, "delete", kMacroFile, kErrors, &kUnlinkErrors},
+      {"openat", kMacroFile, 1, "create", kMacroFile, kErrors, &kCreateErrors},
+      {"close", kMacroFile, 1, "close", kMacroFile, kErrors, &kCloseErrors},
+      {"unlink", kSource, 1, "delete", kSource, kErrors, &kUnlinkErrors},
       // No errors: the copy is thrown away.
-      {"close", kCopy, 1, "close", kCopy, false, &kCloseErrors},
-      {"unlink", kCopy, 1, "delete", kCopy, false, &kUnlinkErrors},
+      {"close", kCopy, 1, "close", kCopy, kNoErrors, &kCloseErrors},
+      {"unlink", kCopy, 1, "delete", kCopy, kNoErrors, &kUnlinkErrors},
+      // The plain list: the macro source takes the macro file's place.
+      {"rename", kSource, 1, "replace", kMacroFile, kPlainList, &kRenameErrors},
   };
   // As the messages name them: the listing's folder and the macro file as
   // /O and /M gave them, the macro source from TMP.
   const std::string shown[] = {Backslashed(dir / "ERRORS.LST"), Backslashed(dir / "ERRORS.$$$"),
                                dir / "$TEV$.TMP", Backslashed(dir / "ERRORS.MAC")};
-  const Scenario errors{"errors", {"/P-", "FOO.PAS"}, "head\nFOO.PAS(3,4) Error: e\n"};
-  const Scenario clean{"no errors", {"/P-", "FOO.PAS"}, "head\nfine\n"};
   int runs = 0;
   for (const Site& site : sites) {
-    const Scenario& s = site.withErrors ? errors : clean;
+    const Scenario& s = scenarios[site.scenario];
     std::string file = PassFiles()[site.file];
     for (const std::string& err : *site.errors) {
       std::string what = std::string(s.name) + ": " + site.call + " #" + std::to_string(site.when) +
@@ -308,7 +312,7 @@ TEST_F(Faults, EachErrnoGivesItsReason) {
       if (site.file != kListing && site.file != kMacroFile && std::string(site.call) == "unlink" &&
           err == "ENOENT") {
         EXPECT_EQ(r.result.err, "") << what;
-        EXPECT_EQ(r.result.exitCode, site.withErrors ? 1 : 0) << what;
+        EXPECT_EQ(r.result.exitCode, site.scenario == kNoErrors ? 0 : 1) << what;
         continue;
       }
       EXPECT_EQ(r.result.err, ErrorText("Cannot " + std::string(site.verb) + " " + shown[site.named] +
