@@ -549,8 +549,11 @@ TEST_F(Faults, KilledAtEachRenameTheListingIsWhole) {
     const std::string copy = ReadFile(dir / "ERRORS.LST");
     const std::string list = ReadFile(dir / "ERRORS.MAC");
     ASSERT_NE(copy, s.listing) << s.name;
-    int renames = 0;
-    for (const std::string& c : clean.calls) renames += c.rfind("rename(", 0) == 0;
+    // What each rename moves away, in turn.
+    std::vector<std::string> moved;
+    for (const std::string& c : clean.calls)
+      if (c.rfind("rename(\"", 0) == 0) moved.push_back(c.substr(8, c.find('"', 8) - 8));
+    int renames = static_cast<int>(moved.size());
     // One rename replaces each file.
     EXPECT_EQ(renames, s.plainList ? 2 : 1) << s.name;
     ASSERT_GT(renames, 0) << s.name;
@@ -568,13 +571,16 @@ TEST_F(Faults, KilledAtEachRenameTheListingIsWhole) {
         std::vector<std::string> env = Env(dir);
         env.push_back("TMP=" + dir.path() + "/");
         pid_t tracer = Start(dir.path(), args, env);
-        // Held in the rename: /proc shows the call it stopped in, before or
-        // after it is done.
+        // Held in the rename: /proc shows the call it stopped in, and what it
+        // moves is still there before it and gone after it (strace stops the
+        // program briefly at the other renames too).
         pid_t program = 0;
+        bool before = std::string(when) == "delay_enter";
         ASSERT_TRUE(WaitFor([&] {
           program = TraceeOf(tracer);
           return program != 0 &&
-                 atol(ReadFile("/proc/" + std::to_string(program) + "/syscall").c_str()) == SYS_rename;
+                 atol(ReadFile("/proc/" + std::to_string(program) + "/syscall").c_str()) == SYS_rename &&
+                 Exists(moved[n - 1]) == before;
         }));
         // The program dies once strace, which would wait out its hold, lets
         // it go; a call held on its entry is then never made.
@@ -598,10 +604,8 @@ TEST_F(Faults, KilledAtEachRenameTheListingIsWhole) {
         }
         // The kill came where it was aimed: before the first rename nothing
         // is replaced yet, after the last one all is.
-        if (n == 1 && std::string(when) == "delay_enter")
-          EXPECT_TRUE(now == s.listing && macros == "old macros");
-        if (n == renames && std::string(when) == "delay_exit")
-          EXPECT_TRUE(now == copy && (!s.plainList || macros == list));
+        if (n == 1 && before) EXPECT_TRUE(now == s.listing && macros == "old macros");
+        if (n == renames && !before) EXPECT_TRUE(now == copy && (!s.plainList || macros == list));
       }
     }
   }
