@@ -98,13 +98,14 @@ __attribute__((always_inline)) inline Word HasZeroByte(Word v) { return (v - kOn
 // holds a hit (the hit itself where the byte order allows), or the last
 // whole word.
 template <int K>
-const char* WordScan(const char* p, const char* stop, Word wa, Word wb, Word wc) {
+const char* WordScan(const char* p, const char* stop, const Word* ws) {
   while (stop - p >= static_cast<long>(sizeof(Word))) {
     Word w;
     __builtin_memcpy(&w, p, sizeof w);
-    Word hit = HasZeroByte(w ^ wa);
-    if (K > 1) hit |= HasZeroByte(w ^ wb);
-    if (K > 2) hit |= HasZeroByte(w ^ wc);
+    Word hit = HasZeroByte(w ^ ws[0]);
+    if (K > 1) hit |= HasZeroByte(w ^ ws[1]);
+    if (K > 2) hit |= HasZeroByte(w ^ ws[2]);
+    if (K > 3) hit |= HasZeroByte(w ^ ws[3]);
     if (hit != 0) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
       // The lowest flagged byte is exact.
@@ -121,32 +122,35 @@ const char* WordScan(const char* p, const char* stop, Word wa, Word wb, Word wc)
 #if defined(__SSE2__)
 typedef char Bytes16 __attribute__((vector_size(16)));
 
-// Bytes of p that are one of the first K of a, b, c, as a bit mask.
+// Bytes of p that are one of the first K of the set, as a bit mask.
 template <int K>
-inline unsigned Hits(const char* p, Bytes16 va, Bytes16 vb, Bytes16 vc) {
+inline unsigned Hits(const char* p, const Bytes16* vs) {
   Bytes16 v;
   __builtin_memcpy(&v, p, sizeof v);
-  Bytes16 hit = (Bytes16)(v == va);
-  if (K > 1) hit |= (Bytes16)(v == vb);
-  if (K > 2) hit |= (Bytes16)(v == vc);
+  Bytes16 hit = (Bytes16)(v == vs[0]);
+  if (K > 1) hit |= (Bytes16)(v == vs[1]);
+  if (K > 2) hit |= (Bytes16)(v == vs[2]);
+  if (K > 3) hit |= (Bytes16)(v == vs[3]);
   return static_cast<unsigned>(__builtin_ia32_pmovmskb128(hit));
 }
 
 // At least sixteen bytes from p to stop.
 template <int K>
-const char* SseScan(const char* p, const char* stop, char a, char b, char c) {
-  const Bytes16 va = {a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a};
-  const Bytes16 vb = {b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
-  const Bytes16 vc = {c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
+const char* SseScan(const char* p, const char* stop, const char* set) {
+  Bytes16 vs[4];
+  for (int k = 0; k < K; ++k) {
+    char c = set[k];
+    vs[k] = Bytes16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
+  }
   for (; stop - p >= 16; p += 16) {
-    unsigned bits = Hits<K>(p, va, vb, vc);
+    unsigned bits = Hits<K>(p, vs);
     if (bits != 0) return p + __builtin_ctz(bits);
   }
   if (p == stop) return stop;
   // The rest in one load that ends at stop; the bytes it reads again were no
   // match.
   const char* last = stop - 16;
-  unsigned bits = Hits<K>(last, va, vb, vc) & (~0u << (p - last));
+  unsigned bits = Hits<K>(last, vs) & (~0u << (p - last));
   return bits != 0 ? last + __builtin_ctz(bits) : stop;
 }
 #endif
@@ -171,31 +175,33 @@ const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t 
     return setLen == 2 ? ScanFor(p, hit, set[1]) : hit;
   }
 #endif
-  // Unused places repeat the first byte, so that every word takes three tests.
-  char a = set[0], b = setLen > 1 ? set[1] : a, c = setLen > 2 ? set[2] : a;
-  const Word wa = kOnes * static_cast<unsigned char>(a);
-  const Word wb = kOnes * static_cast<unsigned char>(b);
-  const Word wc = kOnes * static_cast<unsigned char>(c);
 #if defined(__SSE2__)
   // Sixteen bytes at a time where the processor has SSE2 (every x86-64).
   if (stop - p >= 16) {
     switch (setLen) {
-      case 1: return SseScan<1>(p, stop, a, b, c);
-      case 2: return SseScan<2>(p, stop, a, b, c);
-      default: return SseScan<3>(p, stop, a, b, c);
+      case 1: return SseScan<1>(p, stop, set);
+      case 2: return SseScan<2>(p, stop, set);
+      case 3: return SseScan<3>(p, stop, set);
+      default: return SseScan<4>(p, stop, set);
     }
   }
 #endif
-  switch (setLen) {
-    case 1: p = WordScan<1>(p, stop, wa, wb, wc); break;
-    case 2: p = WordScan<2>(p, stop, wa, wb, wc); break;
-    default:
-      // DOS never looks for three bytes (a lone LF ends no line there): the
-      // byte loop below serves it.
-      if (cap::kHostNames) p = WordScan<3>(p, stop, wa, wb, wc);
-      break;
+  // Unused places repeat the first byte, so that every test is one of four.
+  char b[4] = {set[0], set[0], set[0], set[0]};
+  for (uint8_t k = 1; k < setLen && k < 4; ++k) b[k] = set[k];
+  // DOS never looks for three bytes or more (a lone LF ends no line there):
+  // the byte loop below serves it.
+  if (cap::kHostNames || setLen <= 2) {
+    Word ws[4];
+    for (int k = 0; k < 4; ++k) ws[k] = kOnes * static_cast<unsigned char>(b[k]);
+    switch (setLen) {
+      case 1: p = WordScan<1>(p, stop, ws); break;
+      case 2: p = WordScan<2>(p, stop, ws); break;
+      case 3: p = WordScan<3>(p, stop, ws); break;
+      default: p = WordScan<4>(p, stop, ws); break;
+    }
   }
-  while (p < stop && *p != a && *p != b && *p != c) ++p;
+  while (p < stop && *p != b[0] && *p != b[1] && *p != b[2] && *p != b[3]) ++p;
   return p;
 }
 
@@ -214,12 +220,13 @@ void PrepareNeedle(StrView needle, CaseFreeNeedle& out) {
   out.setLen = out.set[1] == a ? 1 : 2;
 }
 
-uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle) {
+uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle, uint16_t anchorFrom) {
   StrView n = needle.text;
   if (n.len == 0) return 0;
   if (n.len > hay.len) return kNotFound;
   const char* stop = hay.data + (hay.len - n.len) + 1 + needle.anchor;
-  for (const char* p = hay.data + needle.anchor;; ++p) {
+  const char* p = hay.data + (anchorFrom > needle.anchor ? anchorFrom : needle.anchor);
+  for (; p < stop; ++p) {
     p = FindAnyOf(p, stop, needle.set, needle.setLen);
     if (p == stop) return kNotFound;
     const char* start = p - needle.anchor;
@@ -227,6 +234,7 @@ uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle) {
     while (j < n.len && UpCase(start[j]) == n.data[j]) ++j;
     if (j == n.len) return static_cast<uint16_t>(start - hay.data);
   }
+  return kNotFound;
 }
 
 uint16_t StrFindChar(StrView hay, char c) { return StrFind(hay, StrView{&c, 1}); }

@@ -59,7 +59,7 @@ uint16_t StrFind(StrView hay, StrView needle);
 uint16_t StrFindChar(StrView hay, char c);
 // Index of the last occurrence of c, or kNotFound.
 uint16_t StrFindLastChar(StrView hay, char c);
-// The first byte from p on that is one of the setLen (1..3) bytes of set, or
+// The first byte from p on that is one of the setLen (1..4) bytes of set, or
 // stop. Searches a machine word at a time.
 const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t setLen);
 // StrFind in hay as if its a-z were upper case, for a needle (upper case
@@ -71,7 +71,8 @@ struct CaseFreeNeedle {
   uint8_t setLen;
 };
 void PrepareNeedle(StrView needle, CaseFreeNeedle& out);
-uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle);
+// anchorFrom: no byte of the needle's anchor set lies in hay before it.
+uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle, uint16_t anchorFrom = 0);
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

@@ -9,8 +9,20 @@ namespace {
 
 TextFile g_copy;
 bool g_copyWritten = false;
+// Nothing is written before the first error line: a listing without one
+// is never copied.
+bool g_copyStarted = false;
 
 bool CopyOn() { return FlagOn(g_config.w); }
+
+// At the first error line: the lines before it come in at once, and the
+// lines after it as they are read.
+void StartCopy(TextFile& listing) {
+  TextCopyHead(listing, g_copy);
+  g_copyWritten = listing.lineStart != 0;
+  g_copyStarted = true;
+  TextPassThrough(listing, &g_copy);
+}
 
 }  // namespace
 
@@ -20,10 +32,13 @@ void OpenCopy() {
   if (!CopyOn()) return;
   TextCreateTemp(g_copy, g_run.copyFileName.View());
   g_copyWritten = false;
+  g_copyStarted = false;
 }
 
 void CopyLineVerbatim(StrView line, TextFile& listing) {
-  if (!CopyOn()) return;
+  if (!CopyOn() || !g_copyStarted) return;
+  g_copyWritten = true;
+  if (TextPassLine(listing)) return;
   if (listing.midLine) {
     TextWrite(g_copy, line);
     TextCopyRestOfLine(listing, &g_copy);
@@ -31,12 +46,15 @@ void CopyLineVerbatim(StrView line, TextFile& listing) {
   } else {
     TextWriteLine(g_copy, line);
   }
-  g_copyWritten = true;
 }
 
 uint16_t WriteAnnotatedLine(StrView line, const LineMatch& match, bool isFirstError,
                             TextFile& listing) {
   if (!CopyOn()) return 0;
+  if (g_copyStarted)
+    TextFlushRun(listing);
+  else
+    StartCopy(listing);
   uint16_t extra = 0;
   if (isFirstError && !g_copyWritten) {
     TextLineEnd(g_copy);

@@ -22,8 +22,9 @@ struct LineMatch {
 
 void UpperCaseInPlace(StrRef text);
 void SetUpMatchStrings(const ExtensionEntry& row);
-// Tests one line against $U and $L as SetUpMatchStrings left them.
-bool MatchLine(StrView line, LineMatch& match);
+// Tests one line against $U and $L as SetUpMatchStrings left them. No byte
+// of $U's anchor (see PrepareNeedle) lies in line before anchorFrom.
+bool MatchLine(StrView line, LineMatch& match, uint16_t anchorFrom = 0);
 
 // The shared scan over the upper-cased line of MatchLine.
 struct NumberScan {

@@ -94,7 +94,7 @@ bool MatchGnuNumbers(NumberScan& scan, LineMatch& match) {
 
 }  // namespace
 
-bool MatchLine(StrView line, LineMatch& match) {
+bool MatchLine(StrView line, LineMatch& match, uint16_t anchorFrom) {
   match.hasColumn = false;
   match.lineDigits.Clear();
   match.columnDigits.Clear();
@@ -102,7 +102,7 @@ bool MatchLine(StrView line, LineMatch& match) {
   // Searched as upper case without a copy; upper-casing leaves the digits and
   // colons that the number scans look at as they are.
   StrView text = SubView(line, 0, cap::kListingLine);
-  uint16_t uniqueAt = StrFindPrepared(text, g_unique);
+  uint16_t uniqueAt = StrFindPrepared(text, g_unique, anchorFrom);
   if (uniqueAt == kNotFound) return false;
   uint16_t at = StrEqual(g_run.leadInString.View(), g_run.uniqueString.View())
                     ? uniqueAt

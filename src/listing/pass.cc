@@ -158,6 +158,10 @@ void RunPass(int16_t row) {
     if (NoErrorYet()) g_run.exitCode = 0;
     return;
   }
+  // The unique string's anchor is looked for in the scan for the line end.
+  CaseFreeNeedle unique;
+  PrepareNeedle(g_run.uniqueString.View(), unique);
+  TextWatch(g_listing, unique.set, unique.text.len != 0 ? unique.setLen : 0);
   OpenCopy();
   if (IoStatus() != 0) {
     TextClose(g_listing);
@@ -183,7 +187,7 @@ void RunPass(int16_t row) {
     ++listingRow;
     failure = IoStatus();
     if (failure != 0) break;
-    if (!MatchLine(line, match)) {
+    if (!MatchLine(line, match, g_listing.anchorAt)) {
       CopyLineVerbatim(line, g_listing);
       TextCopyRestOfLine(g_listing, nullptr);
       continue;
@@ -214,11 +218,23 @@ void RunPass(int16_t row) {
 
 }  // namespace
 
+static_assert(kPassBufferSize <= 0x7FFF, "two pass buffers fit 16 bits");
+
 void BuildErrorMacros(int16_t row) {
-  char* memory = TakePassMemory(2 * kPassBufferSize);
-  if (memory != nullptr) {
-    TextUseBuffer(g_listing, memory, kPassBufferSize);
-    UseCopyBuffer(memory + kPassBufferSize, kPassBufferSize);
+  // The largest buffers the memory gives, whole sectors each, up to the
+  // build's size; the files' own when they would be no larger.
+  uint16_t bytes = 0;
+  char* memory = TakePassMemory(2 * kPassBufferSize, &bytes);
+  uint16_t each = static_cast<uint16_t>(bytes / 2);
+  if (each >= kPassBufferSize)
+    each = kPassBufferSize;
+  else
+    each = static_cast<uint16_t>(each & ~511u);
+  if (memory != nullptr && each > kTextBufferSize) {
+    TextUseBuffer(g_listing, memory, each);
+    UseCopyBuffer(memory + each, each);
+  } else if (memory != nullptr) {
+    GivePassMemoryBack();
   }
   RunPass(row);
   EndPassMemory();  // after QMAC, FinishWithMacros has given it back already

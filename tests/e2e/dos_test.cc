@@ -42,10 +42,11 @@ std::string GnuListing() {
 }
 
 // A listing whose line end (CR, or CR LF) has its CR on byte cr, the last of
-// a buffer fill, followed by more than a buffer; and the copy it must give.
+// a buffer fill, followed by more than a buffer; and the copy it must give,
+// with the listing rows of its two errors.
 struct BufferEnd {
   std::string listing, copy;
-  int lastRow;
+  int firstRow, secondRow;
 };
 BufferEnd AtBufferEnd(size_t cr, const std::string& end) {
   const std::string error = "FOO.PAS(12,5): error here";
@@ -57,18 +58,53 @@ BufferEnd AtBufferEnd(size_t cr, const std::string& end) {
     ++rows;
   }
   head += std::string(cr - head.size(), 'y');
-  BufferEnd b{head + end + error + "\r\n", head + "\r\n" + marked + "\r\n", rows + 2};
+  BufferEnd b{head + end + error + "\r\n", head + "\r\n" + marked + "\r\n", rows + 2, rows + 2};
   for (size_t i = 0; i < 2 * ZODADUDI_PASS_BUFFER / 100; ++i) {
     b.listing += std::string(98, 'q') + "\r\n";
     b.copy += std::string(98, 'q') + "\r\n";
-    ++b.lastRow;
+    ++b.secondRow;
   }
   b.listing += error + "\r\n";
   b.copy += marked + "\r\n";
-  ++b.lastRow;
+  ++b.secondRow;
   return b;
 }
-const size_t kPassFill = ZODADUDI_PASS_BUFFER, kOwnFill = ZODADUDI_DOS_TEXT_BUFFER;
+
+// Lines of 256 bytes whose CRs end every sector, their LFs starting the
+// next: each buffer fill that is whole sectors ends on a CR, whatever the
+// size the pass picked, and an error line follows. Every line but the first
+// is an error, short enough to be read in place.
+BufferEnd AtEverySectorEnd(int lines) {
+  const std::string error = "FOO.PAS(12,5): error here" + std::string(229, 'e');
+  const std::string marked = "FOO.PAS(\xFF" "12,\xFF" "5): error here" + std::string(229, 'e');
+  BufferEnd b{std::string(255, 'y') + "\r\n", std::string(255, 'y') + "\r\n", 2, 3};
+  for (int i = 2; i <= lines; ++i) {
+    b.listing += error + "\r\n";
+    b.copy += marked + "\r\n";
+  }
+  return b;
+}
+
+// ZODADUDI.COM's block while it runs (image, globals and stack), in
+// paragraphs, as its link map gives it.
+size_t ProgramParagraphs() {
+  std::string map = ReadFile(kBuild + "/dos-obj/ZODADUDI.COM/ZODADUDI.COM.map");
+  size_t at = map.find("__stack_top = ");
+  size_t line = map.rfind('\n', at) + 1;
+  return (std::stoul(map.substr(line, at - line), nullptr, 16) + 15) / 16;
+}
+// Each pass buffer in DOSBox, where nothing lies behind the program: half
+// the room up to the segment's end, in whole sectors, at most the build's.
+size_t PassFill() {
+  size_t half = (0x0FFF - ProgramParagraphs()) * 16 / 2;
+  return half >= ZODADUDI_PASS_BUFFER ? ZODADUDI_PASS_BUFFER : half / 512 * 512;
+}
+const size_t kOwnFill = ZODADUDI_DOS_TEXT_BUFFER;
+// HOG's kilobytes that leave the program's block less than two sectors
+// behind it (too little for pass buffers larger than its own), and that
+// leave it 16 KB (pass buffers of some KB, less than in PassFill).
+size_t TightKb() { return (ProgramParagraphs() + 2 + 63) / 64; }
+size_t RoomyKb() { return TightKb() + 16; }
 
 std::vector<DosCase> Cases() {
   std::map<std::string, std::string> source = {{"FOO.PAS", "program foo;\r\n"}, {"LISTING.IN", kListing}};
@@ -91,14 +127,17 @@ std::vector<DosCase> Cases() {
       {"GNUDEF", {}, "C:\\ZG.COM /S /Q-", {}, {}},
       {"LONGLINE", {}, "C:\\ZODADUDI.COM FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", LongListing()}}},
-      // The pass memory's buffers, then the program's own when little memory
-      // is left for the pass (HOG leaves the program 48 KB).
+      // The pass memory's buffers; the program's own when too little room is
+      // left behind it (HOG leaves the children a block of 20 KB below it);
+      // smaller pass buffers when less room is left.
       {"BUFCR", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
-       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kPassFill - 1, "\r").listing}}},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(PassFill() - 1, "\r").listing}}},
       {"BUFCRLF", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
-       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(2 * kPassFill - 1, "\r\n").listing}}},
-      {"OWNCRLF", {}, "C:\\BIN\\HOG.COM 48 C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(2 * PassFill() - 1, "\r\n").listing}}},
+      {"OWNCRLF", {}, "C:\\BIN\\HOG.COM " + std::to_string(TightKb()) + ",20 C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kOwnFill - 1, "\r\n").listing}}},
+      {"MIDCRLF", {}, "C:\\BIN\\HOG.COM " + std::to_string(RoomyKb()) + " C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtEverySectorEnd(100).listing}}},
   };
 }
 
@@ -301,24 +340,24 @@ TEST_F(Dos, InstalledSettingsAreObeyed) {
 }
 
 // A CR or CR LF on the last byte of a buffer fill, with the pass memory's
-// buffers and, when the program cannot have that memory, with its own.
+// buffers, with the program's own when no room for larger ones is left, and
+// with smaller pass buffers when less room is left.
 TEST_F(Dos, ALineEndOnTheLastByteOfABufferFill) {
-  struct Case { std::string folder; size_t cr; std::string end; } cases[] = {
-      {"BUFCR", kPassFill - 1, "\r"}, {"BUFCRLF", 2 * kPassFill - 1, "\r\n"},
-      {"OWNCRLF", kOwnFill - 1, "\r\n"}};
+  struct Case { std::string folder; BufferEnd b; } cases[] = {
+      {"BUFCR", AtBufferEnd(PassFill() - 1, "\r")}, {"BUFCRLF", AtBufferEnd(2 * PassFill() - 1, "\r\n")},
+      {"OWNCRLF", AtBufferEnd(kOwnFill - 1, "\r\n")}, {"MIDCRLF", AtEverySectorEnd(100)}};
   for (const Case& c : cases) {
-    BufferEnd b = AtBufferEnd(c.cr, c.end);
+    const BufferEnd& b = c.b;
     EXPECT_EQ(ExitCode(c.folder), 1) << c.folder;
     EXPECT_TRUE(File(c.folder, "ERRORS.LST") == b.copy) << c.folder;
     std::string macros = File(c.folder, "MACRO.SRC");
-    EXPECT_NE(macros.find(JumpLine("1", std::to_string(b.lastRow - 2 * kPassFill / 100 - 1), "12", "5")),
-              std::string::npos) << c.folder << macros;
-    EXPECT_NE(macros.find(JumpLine("2", std::to_string(b.lastRow), "12", "5")), std::string::npos)
+    EXPECT_NE(macros.find(JumpLine("1", std::to_string(b.firstRow), "12", "5")), std::string::npos)
+        << c.folder << macros;
+    EXPECT_NE(macros.find(JumpLine("2", std::to_string(b.secondRow), "12", "5")),
+              std::string::npos)
         << c.folder << macros;
   }
-  // Too little memory was left for the pass memory's 16 KB.
-  std::string seen = File("OWNCRLF", "MEM.TXT");
-  ASSERT_FALSE(seen.empty()) << "the compiler did not run";
-  int freeKb = std::atoi(seen.c_str());
-  EXPECT_LT(freeKb, 16) << freeKb << " KB: free memory seen by the compiler under HOG, in KB";
+  // The compiler ran in the room HOG left it.
+  for (std::string folder : {"OWNCRLF", "MIDCRLF"})
+    EXPECT_FALSE(File(folder, "MEM.TXT").empty()) << folder << ": the compiler did not run";
 }

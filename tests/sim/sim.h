@@ -45,6 +45,12 @@ struct Machine {
   std::vector<char> passMemory;
   bool executedWithPassMemory = false;
   int passMemoryTakes = 0;
+  // A copy inside the system (RawCopyRange) of at most this many bytes a
+  // call; 0: none, as on DOS. How many such calls copied.
+  size_t systemCopyPart = 0;
+  int systemCopies = 0;
+  // A line feed on its own ends a line, as on POSIX.
+  bool loneLineFeed = false;
   std::vector<Execution> executions;
   std::deque<char> keys;
   bool waitedWithoutKey = false;
