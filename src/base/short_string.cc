@@ -131,6 +131,7 @@ inline unsigned Hits(const char* p, const Bytes16* vs) {
   if (K > 1) hit |= (Bytes16)(v == vs[1]);
   if (K > 2) hit |= (Bytes16)(v == vs[2]);
   if (K > 3) hit |= (Bytes16)(v == vs[3]);
+  if (K > 4) hit |= (Bytes16)(v == vs[4]);
   return static_cast<unsigned>(__builtin_ia32_pmovmskb128(hit));
 }
 
@@ -155,6 +156,33 @@ const char* SseScan(const char* p, const char* stop, const char* set) {
 }
 #endif
 
+#if defined(__x86_64__)
+// Thirty-two bytes at a time where the processor has AVX2, chosen at run time.
+typedef char Bytes32 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) inline unsigned Mask32(Bytes32 v) {
+  return static_cast<unsigned>(__builtin_ia32_pmovmskb256(v));
+}
+
+__attribute__((target("avx2"))) const char* Scan32(const char* p, const char* stop, char c) {
+  Bytes32 vc;
+  for (int i = 0; i < 32; ++i) vc[i] = c;
+  for (; stop - p >= 32; p += 32) {
+    Bytes32 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    unsigned bits = Mask32((Bytes32)(v == vc));
+    if (bits != 0) return p + __builtin_ctz(bits);
+  }
+  return p;
+}
+
+bool HasAvx2() {
+  static int known = -1;  // no guard: the program has one thread
+  if (known < 0) known = __builtin_cpu_supports("avx2") ? 1 : 0;
+  return known != 0;
+}
+#endif
+
 #if defined(__i386__) && !defined(__SSE2__)
 // The first byte equal to c from p on, or stop: one repne scasb.
 const char* ScanFor(const char* p, const char* stop, char c) {
@@ -174,6 +202,9 @@ const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t 
     const char* hit = ScanFor(p, stop, set[0]);
     return setLen == 2 ? ScanFor(p, hit, set[1]) : hit;
   }
+#endif
+#if defined(__x86_64__)
+  if (setLen == 1 && stop - p >= 64 && HasAvx2()) p = Scan32(p, stop, set[0]);
 #endif
 #if defined(__SSE2__)
   // Sixteen bytes at a time where the processor has SSE2 (every x86-64).
@@ -230,11 +261,172 @@ uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle, uint16_t anc
     p = FindAnyOf(p, stop, needle.set, needle.setLen);
     if (p == stop) return kNotFound;
     const char* start = p - needle.anchor;
-    uint16_t j = 0;
-    while (j < n.len && UpCase(start[j]) == n.data[j]) ++j;
-    if (j == n.len) return static_cast<uint16_t>(start - hay.data);
+    if (NeedleAt(start, needle)) return static_cast<uint16_t>(start - hay.data);
   }
   return kNotFound;
+}
+
+bool NeedleAt(const char* start, const CaseFreeNeedle& needle) {
+  uint16_t j = 0;
+  while (j < needle.text.len && UpCase(start[j]) == needle.text.data[j]) ++j;
+  return j == needle.text.len;
+}
+
+namespace {
+
+const char kCr = 0x0D;
+const char kLf = 0x0A;
+
+// A byte at a time, from a byte that follows no CR.
+const char* CountLinesSlowly(const char* p, const char* stop, const char* set, uint8_t setLen,
+                             bool lfEnds, LineRun& run) {
+  while (p < stop) {
+    char c = *p;
+    if (c == kCr || (lfEnds && c == kLf)) {
+      ++run.lines;
+      ++p;
+      if (c == kCr && *p == kLf)  // the byte before stop is no CR
+        ++p;
+      else
+        run.odd = true;
+      run.lineStart = p;
+    } else if (setLen != 0 && (c == set[0] || c == set[(setLen - 1) / 2] || c == set[setLen - 1])) {
+      return p;
+    } else {
+      ++p;
+    }
+  }
+  return stop;
+}
+
+}  // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+// One block of W bytes at p, as masks of its CRs, LFs and bytes of the set
+// (hit): the line ends in front of the first hit go to run. crBefore: the
+// byte before p was a CR; on return, the block's last byte is one.
+template <int W>
+inline void TakeBlock(const char* p, const char* stop, unsigned cr, unsigned lf, unsigned hit,
+                      bool lfEnds, unsigned& crBefore, LineRun& run) {
+  const unsigned kLast = 1u << (W - 1);
+  if (hit != 0) {
+    unsigned front = (1u << __builtin_ctz(hit)) - 1;
+    cr &= front;
+    lf &= front;
+  }
+  unsigned pairLf = lf & ((cr << 1) | crBefore);  // the LF of a CR LF
+  unsigned loneLf = lfEnds ? lf & ~pairLf : 0;
+  run.lines += static_cast<uint32_t>(__builtin_popcount(cr | loneLf));
+  // A CR is a CR LF's when an LF follows, in this block or the next.
+  if ((cr & ~(lf >> 1) & ~kLast) != 0 || loneLf != 0) run.odd = true;
+  if ((cr & kLast) != 0) {
+    if (!(p + W < stop && p[W] == kLf)) run.odd = true;
+    crBefore = 1;
+  } else {
+    crBefore = 0;
+  }
+  unsigned stops = cr | pairLf | loneLf;
+  if (stops != 0) run.lineStart = p + (32 - __builtin_clz(stops));
+}
+
+const char* CountLineEnds16(const char* p, const char* stop, const char* set, uint8_t setLen,
+                            bool lfEnds, LineRun& out) {
+  LineRun run = out;  // in registers
+  // Unused places of the set repeat a CR, which the masks of the set ignore.
+  const char a = setLen != 0 ? set[0] : kCr, b = setLen != 0 ? set[(setLen - 1) / 2] : kCr,
+             c = setLen != 0 ? set[setLen - 1] : kCr;
+  const Bytes16 vs[5] = {
+      Bytes16{kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr},
+      Bytes16{kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf},
+      Bytes16{a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a},
+      Bytes16{b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b},
+      Bytes16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c}};
+  unsigned crBefore = 0;
+  for (; stop - p >= 16; p += 16) {
+    // Most blocks hold none of the bytes: one test for all of them.
+    if (Hits<5>(p, vs) == 0) {
+      crBefore = 0;
+      continue;
+    }
+    unsigned hit = setLen != 0 ? Hits<3>(p, vs + 2) : 0;
+    TakeBlock<16>(p, stop, Hits<1>(p, vs), Hits<1>(p, vs + 1), hit, lfEnds, crBefore, run);
+    if (hit != 0) {
+      out = run;
+      return p + __builtin_ctz(hit);
+    }
+  }
+  if (crBefore != 0 && p < stop && *p == kLf) run.lineStart = ++p;
+  p = CountLinesSlowly(p, stop, set, setLen, lfEnds, run);
+  out = run;
+  return p;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2,popcnt"))) const char* CountLineEnds32(const char* p, const char* stop,
+                                                              const char* set, uint8_t setLen,
+                                                              bool lfEnds, LineRun& out) {
+  LineRun run = out;  // in registers
+  const char a = setLen != 0 ? set[0] : kCr, b = setLen != 0 ? set[(setLen - 1) / 2] : kCr,
+             c = setLen != 0 ? set[setLen - 1] : kCr;
+  Bytes32 vcr, vlf, va, vb, vc;
+  for (int i = 0; i < 32; ++i) vcr[i] = kCr, vlf[i] = kLf, va[i] = a, vb[i] = b, vc[i] = c;
+  unsigned crBefore = 0;
+  for (; stop - p >= 32; p += 32) {
+    Bytes32 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    Bytes32 isCr = (Bytes32)(v == vcr), isLf = (Bytes32)(v == vlf), isHit = (Bytes32)((v == va) | (v == vb) | (v == vc));
+    if (Mask32(isCr | isLf | isHit) == 0) {
+      crBefore = 0;
+      continue;
+    }
+    unsigned hit = setLen != 0 ? Mask32(isHit) : 0;
+    TakeBlock<32>(p, stop, Mask32(isCr), Mask32(isLf), hit, lfEnds, crBefore, run);
+    if (hit != 0) {
+      out = run;
+      return p + __builtin_ctz(hit);
+    }
+  }
+  if (crBefore != 0 && p < stop && *p == kLf) run.lineStart = ++p;
+  out = run;
+  return CountLineEnds16(p, stop, set, setLen, lfEnds, out);
+}
+
+#endif
+
+}  // namespace
+#endif
+
+const char* CountLineEnds(const char* p, const char* stop, const char* set, uint8_t setLen,
+                          bool lfEnds, LineRun& run) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return CountLineEnds32(p, stop, set, setLen, lfEnds, run);
+#endif
+#if defined(__SSE2__)
+  return CountLineEnds16(p, stop, set, setLen, lfEnds, run);
+#else
+#if defined(__i386__)
+  // One string instruction for the set's byte, then one for each CR before
+  // it (DOS: a lone LF ends no line).
+  if (!lfEnds && setLen <= 2) {
+    const char* hit = setLen != 0 ? ScanFor(p, stop, set[0]) : stop;
+    if (setLen == 2) hit = ScanFor(p, hit, set[1]);
+    for (;;) {
+      const char* cr = ScanFor(p, hit, kCr);
+      if (cr == hit) return hit;
+      ++run.lines;
+      p = cr + 1;
+      if (*p == kLf)
+        ++p;
+      else
+        run.odd = true;
+      run.lineStart = p;
+    }
+  }
+#endif
+  return CountLinesSlowly(p, stop, set, setLen, lfEnds, run);
+#endif
 }
 
 uint16_t StrFindChar(StrView hay, char c) { return StrFind(hay, StrView{&c, 1}); }

@@ -73,6 +73,21 @@ struct CaseFreeNeedle {
 void PrepareNeedle(StrView needle, CaseFreeNeedle& out);
 // anchorFrom: no byte of the needle's anchor set lies in hay before it.
 uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle, uint16_t anchorFrom = 0);
+// The needle's bytes stand at start, as if its a-z were upper case.
+bool NeedleAt(const char* start, const CaseFreeNeedle& needle);
+
+// Line ends counted by CountLineEnds: a CR (with the LF behind it), and
+// where lfEnds a lone LF too.
+struct LineRun {
+  uint32_t lines;         // how many
+  bool odd;               // one of them was not a CR LF
+  const char* lineStart;  // behind the last of them
+};
+// Counts the line ends from p on, up to the first byte that is one of the
+// setLen (0..3) bytes of set, or stop; gives where it stopped. p follows no
+// CR, the byte before stop is no CR, and set holds neither CR nor LF.
+const char* CountLineEnds(const char* p, const char* stop, const char* set, uint8_t setLen,
+                          bool lfEnds, LineRun& run);
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

@@ -22,6 +22,12 @@ struct LineMatch {
 
 void UpperCaseInPlace(StrRef text);
 void SetUpMatchStrings(const ExtensionEntry& row);
+// $U as prepared for its search.
+const CaseFreeNeedle& UniqueNeedle();
+// A needle that every error line holds in the part MatchLine searches, so
+// that lines without it need no test; null when there is none (an empty $U,
+// or one that no line can hold).
+const CaseFreeNeedle* NeedleOfEveryErrorLine();
 // Tests one line against $U and $L as SetUpMatchStrings left them. No byte
 // of $U's anchor (see PrepareNeedle) lies in line before anchorFrom.
 bool MatchLine(StrView line, LineMatch& match, uint16_t anchorFrom = 0);

@@ -37,6 +37,16 @@ void SetUpMatchStrings(const ExtensionEntry& row) {
   PrepareNeedle(g_run.leadInString.View(), g_leadIn);
 }
 
+const CaseFreeNeedle& UniqueNeedle() { return g_unique; }
+
+const CaseFreeNeedle* NeedleOfEveryErrorLine() {
+  StrView u = g_unique.text;
+  if (u.len == 0) return nullptr;
+  for (uint16_t i = 0; i < u.len; ++i)
+    if (u.data[i] == '\r' || u.data[i] == '\n' || u.data[i] == 0x1A) return nullptr;
+  return &g_unique;
+}
+
 namespace {
 
 struct Cursor {

@@ -159,9 +159,9 @@ void RunPass(int16_t row) {
     return;
   }
   // The unique string's anchor is looked for in the scan for the line end.
-  CaseFreeNeedle unique;
-  PrepareNeedle(g_run.uniqueString.View(), unique);
+  const CaseFreeNeedle& unique = UniqueNeedle();
   TextWatch(g_listing, unique.set, unique.text.len != 0 ? unique.setLen : 0);
+  const CaseFreeNeedle* everyErrorLine = NeedleOfEveryErrorLine();
   OpenCopy();
   if (IoStatus() != 0) {
     TextClose(g_listing);
@@ -182,6 +182,12 @@ void RunPass(int16_t row) {
   ZODADUDI_SCRATCH ShortString<cap::kListingLine> lineBuffer;
   LineMatch match;
   while (!TextEof(g_listing) && (copyOn || errorCount < maxErrors)) {
+    // Lines that cannot be error lines go in bulk.
+    uint32_t plain = TextSkipLines(g_listing, everyErrorLine);
+    if (plain != 0) {
+      listingRow += static_cast<int32_t>(plain);
+      continue;
+    }
     // A view into the listing's buffer where it can be: no copy per line.
     StrView line = TextReadLineView(g_listing, lineBuffer.Ref());
     ++listingRow;

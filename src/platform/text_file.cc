@@ -56,6 +56,42 @@ void ForwardRun(TextFile& f) {
   }
 }
 
+// Where several bytes are compared at once, the search for a Ctrl-Z goes
+// with the other searches over the buffer (TextSkipLines); elsewhere it is
+// one string instruction over each fill.
+#if defined(__SSE2__) || !defined(__i386__)
+const bool kCtrlZWithTheLines = true;
+#else
+const bool kCtrlZWithTheLines = false;
+#endif
+
+// The text ends at a Ctrl-Z: the fill ends in front of it.
+void EndAtCtrlZ(TextFile& f, uint16_t at) {
+  f.fill = f.zFree = at;
+  f.textEnded = true;
+}
+
+// The buffer from zFree to its fill is searched for a Ctrl-Z.
+void CheckCtrlZ(TextFile& f) {
+  if (f.zFree >= f.fill) return;
+  const char* z = FindAnyOf(f.buf + f.zFree, f.buf + f.fill, &kCtrlZ, 1);
+  if (z != f.buf + f.fill)
+    EndAtCtrlZ(f, static_cast<uint16_t>(z - f.buf));
+  else
+    f.zFree = f.fill;
+}
+
+// A Ctrl-Z from p to stop, where not looked for yet, ends the text there;
+// gives stop, or that Ctrl-Z. No Ctrl-Z lies between zFree and p.
+const char* NoCtrlZBefore(TextFile& f, const char* p, const char* stop) {
+  if (stop - f.buf <= f.zFree) return stop;
+  if (p < f.buf + f.zFree) p = f.buf + f.zFree;
+  const char* z = FindAnyOf(p, stop, &kCtrlZ, 1);
+  f.zFree = static_cast<uint16_t>(z - f.buf);
+  if (z != stop) EndAtCtrlZ(f, f.zFree);
+  return z;
+}
+
 // Makes a byte available in the buffer; false at the end or on a failure.
 bool Fill(TextFile& f) {
   if (f.pos < f.fill) return true;
@@ -70,19 +106,13 @@ bool Fill(TextFile& f) {
   f.filePos += static_cast<uint16_t>(n);
   f.pos = 0;
   f.fill = static_cast<uint16_t>(n);
-  f.runStart = f.runEnd = 0;
+  f.runStart = f.runEnd = f.zFree = 0;
   if (n == 0) {
     f.textEnded = true;
     return false;
   }
-  // Nothing behind a Ctrl-Z is read: the text ends there.
-  const char* z = FindAnyOf(f.buf, f.buf + f.fill, &kCtrlZ, 1);
-  if (z != f.buf + f.fill) {
-    f.fill = static_cast<uint16_t>(z - f.buf);
-    f.textEnded = true;
-    return f.fill != 0;
-  }
-  return true;
+  if (!kCtrlZWithTheLines) CheckCtrlZ(f);
+  return f.fill != 0;
 }
 
 // The next byte, or -1 at the end of the text (physical end or Ctrl-Z). The
@@ -98,7 +128,12 @@ int16_t Peek(TextFile& f) {
     else if (++f.pos, !Fill(f))
       return -1;
   }
-  return static_cast<uint8_t>(f.buf[f.pos]);
+  char c = f.buf[f.pos];
+  if (c == kCtrlZ && f.pos >= f.zFree) {
+    EndAtCtrlZ(f, f.pos);
+    return -1;
+  }
+  return static_cast<uint8_t>(c);
 }
 
 void FlushOut(TextFile& f) {
@@ -171,8 +206,8 @@ uint16_t TakeLineBytes(TextFile& f, uint16_t max, const char** chunk, bool* ende
     return 0;
   }
   uint16_t start = f.pos;
-  const char* stop =
-      FindAnyOf(f.buf + start, f.buf + f.fill, kLineStops, f.lineStops);
+  const char* stop = NoCtrlZBefore(
+      f, f.buf + start, FindAnyOf(f.buf + start, f.buf + f.fill, kLineStops, f.lineStops));
   uint16_t end = static_cast<uint16_t>(stop - f.buf);
   uint16_t run = static_cast<uint16_t>(end - start);
   uint16_t take = run < max ? run : max;
@@ -228,6 +263,8 @@ StrView TextReadLineView(TextFile& f, StrRef scratch) {
       watched = stop;
       stop = FindAnyOf(stop + 1, end, kLineStops, f.lineStops);
     }
+    stop = NoCtrlZBefore(f, start, stop);
+    end = f.buf + f.fill;
     // The line end must lie in the buffer, so that no refill moves the line
     // away (the end of the text counts as one); an LF after a CR that ends
     // the buffer is left to the next read.
@@ -366,6 +403,71 @@ bool TextPassLine(TextFile& in) {
 }
 
 void TextFlushRun(TextFile& in) { ForwardRun(in); }
+
+namespace {
+
+// Copied lines of in's buffer, from pos to end, into out's buffer in parts
+// that fit it twice over.
+void CopyLinesThrough(TextFile& in, uint16_t end, TextFile& out) {
+  bool afterCr = false;
+  while (in.pos < end && Usable(out, true)) {
+    uint16_t room = static_cast<uint16_t>((out.size - out.fill) / 2);
+    if (room == 0) {
+      FlushOut(out);
+      continue;
+    }
+    uint16_t n = static_cast<uint16_t>(end - in.pos) < room ? static_cast<uint16_t>(end - in.pos) : room;
+    out.fill = static_cast<uint16_t>(
+        out.fill + CopiedLines(out.buf + out.fill, in.buf + in.pos, n, &afterCr, in.lineStops));
+    in.pos = static_cast<uint16_t>(in.pos + n);
+  }
+}
+
+}  // namespace
+
+uint32_t TextSkipLines(TextFile& f, const CaseFreeNeedle* needle) {
+  if (needle == nullptr || !Usable(f, false) || f.pos >= f.fill) return 0;
+  const char* start = f.buf + f.pos;
+  // Whole lines only: a CR at the end may have its LF in the next fill.
+  const char* limit = f.buf + f.fill;
+  while (limit > start && limit[-1] == kCr) --limit;
+  char set[3] = {needle->set[0], needle->set[1], kCtrlZ};
+  uint8_t setLen = needle->setLen;
+  if (f.zFree < f.fill) set[setLen++] = kCtrlZ;
+  LineRun run{0, false, start};
+  const char* p = start;
+  for (;; ++p) {
+    p = CountLineEnds(p, limit, set, setLen, f.lineStops == 2, run);
+    if (p == limit) break;
+    if (*p == kCtrlZ) {
+      EndAtCtrlZ(f, static_cast<uint16_t>(p - f.buf));
+      break;
+    }
+    // Needle bytes across a line start match nothing; the line of a match
+    // stays, and so does one whose end is not known yet.
+    const char* at = p - needle->anchor;
+    if (at < run.lineStart) continue;
+    if (limit - at < needle->text.len || NeedleAt(at, *needle)) break;
+  }
+  if (p - f.buf > f.zFree) f.zFree = static_cast<uint16_t>(p - f.buf);
+  uint16_t end = static_cast<uint16_t>(run.lineStart - f.buf);
+  if (run.lines == 0) return 0;
+  if (run.odd) f.oddLineEnd = true;
+  if (f.through == nullptr) {
+    f.pos = end;
+  } else if (!run.odd) {
+    if (f.runEnd != f.pos) {
+      ForwardRun(f);
+      f.runStart = f.pos;
+    }
+    f.pos = f.runEnd = end;
+  } else {
+    ForwardRun(f);
+    CopyLinesThrough(f, end, *f.through);
+    f.runStart = f.runEnd = f.pos;
+  }
+  return run.lines;
+}
 
 void TextWrite(TextFile& f, StrView text) {
   if (!Usable(f, true)) return;

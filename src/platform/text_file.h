@@ -44,6 +44,7 @@ struct TextFile {
   uint16_t failedCode = 0;  // its DOS error code
   uint16_t pos = 0;
   uint16_t fill = 0;
+  uint16_t zFree = 0;     // no Ctrl-Z lies in buf before it
   uint16_t lineAt = 0;    // where the last line read began in buf
   uint16_t anchorAt = 0;  // the first watched byte in it, see TextReadLineView
   uint16_t runStart = 0;  // lines of buf still to go to through as they are
@@ -96,6 +97,13 @@ void TextPassThrough(TextFile& in, TextFile* out);
 bool TextPassLine(TextFile& in);
 // Writes the run held back, before anything else is written to its file.
 void TextFlushRun(TextFile& in);
+// Takes the whole lines in f's buffer, from the next one on, up to the
+// first that may hold needle (or whose end is not there yet), as
+// TextReadLineView and TextPassLine would take them one by one, with the
+// copies of those that are not CR LF ended made so for a pass-through; for
+// lines that cannot be error lines. Gives their count: 0 when the next line
+// is such a line. Needle holds neither CR nor LF; null takes nothing.
+uint32_t TextSkipLines(TextFile& f, const CaseFreeNeedle* needle);
 void TextWrite(TextFile& f, StrView text);
 void TextWriteChar(TextFile& f, char c);
 void TextLineEnd(TextFile& f);
