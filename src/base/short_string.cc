@@ -277,6 +277,7 @@ namespace {
 const char kCr = 0x0D;
 const char kLf = 0x0A;
 
+#if defined(__SSE2__) || !defined(__i386__)
 // A byte at a time, from a byte that follows no CR.
 const char* CountLinesSlowly(const char* p, const char* stop, const char* set, uint8_t setLen,
                              bool lfEnds, LineRun& run) {
@@ -298,6 +299,7 @@ const char* CountLinesSlowly(const char* p, const char* stop, const char* set, u
   }
   return stop;
 }
+#endif
 
 }  // namespace
 
@@ -405,26 +407,25 @@ const char* CountLineEnds(const char* p, const char* stop, const char* set, uint
 #endif
 #if defined(__SSE2__)
   return CountLineEnds16(p, stop, set, setLen, lfEnds, run);
-#else
-#if defined(__i386__)
-  // One string instruction for the set's byte, then one for each CR before
-  // it (DOS: a lone LF ends no line).
-  if (!lfEnds && setLen <= 2) {
-    const char* hit = setLen != 0 ? ScanFor(p, stop, set[0]) : stop;
-    if (setLen == 2) hit = ScanFor(p, hit, set[1]);
-    for (;;) {
-      const char* cr = ScanFor(p, hit, kCr);
-      if (cr == hit) return hit;
-      ++run.lines;
-      p = cr + 1;
-      if (*p == kLf)
-        ++p;
-      else
-        run.odd = true;
-      run.lineStart = p;
-    }
+#elif defined(__i386__)
+  // DOS, where a lone LF ends no line (lfEnds is never set) and the set has
+  // at most two bytes: one string instruction for each of them, then one
+  // for each CR in front.
+  (void)lfEnds;
+  const char* hit = setLen != 0 ? ScanFor(p, stop, set[0]) : stop;
+  if (setLen == 2) hit = ScanFor(p, hit, set[1]);
+  for (;;) {
+    const char* cr = ScanFor(p, hit, kCr);
+    if (cr == hit) return hit;
+    ++run.lines;
+    p = cr + 1;
+    if (*p == kLf)
+      ++p;
+    else
+      run.odd = true;
+    run.lineStart = p;
   }
-#endif
+#else
   return CountLinesSlowly(p, stop, set, setLen, lfEnds, run);
 #endif
 }

@@ -38,7 +38,7 @@ void OpenCopy() {
 void CopyLineVerbatim(StrView line, TextFile& listing) {
   if (!CopyOn() || !g_copyStarted) return;
   g_copyWritten = true;
-  if (TextPassLine(listing)) return;
+  TextFlushRun(listing);
   if (listing.midLine) {
     TextWrite(g_copy, line);
     TextCopyRestOfLine(listing, &g_copy);

@@ -309,26 +309,29 @@ bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
 
 namespace {
 
+FileOffset g_seekAt;
+
 // Moves a handle's position (42h): from the start (AL 0) or from where it
-// is (AL 1); gives the new position, or -1.
-int32_t Seek(uint16_t ax, int16_t handle, FileOffset offset) {
+// is (AL 1; by 0 it tells where that is, in g_seekAt).
+bool Seek(uint16_t ax, int16_t handle, FileOffset offset) {
   Regs r;
   r.ax = ax;
   r.bx = static_cast<uint16_t>(handle);
   r.cx = static_cast<uint16_t>(offset >> 16);
   r.dx = static_cast<uint16_t>(offset);
-  if (!Call(r)) return -1;
-  return static_cast<int32_t>((static_cast<uint32_t>(r.dx) << 16) | r.ax);
+  if (!Call(r)) return false;
+  g_seekAt = (static_cast<FileOffset>(r.dx) << 16) | r.ax;
+  return true;
 }
 
 }  // namespace
 
 int16_t RawReadAt(int16_t handle, FileOffset offset, char* buf, uint16_t count) {
-  int32_t was = Seek(0x4201, handle, 0);
-  if (was < 0 || Seek(0x4200, handle, offset) < 0) return -1;
+  if (!Seek(0x4201, handle, 0)) return -1;
+  FileOffset was = g_seekAt;
+  if (!Seek(0x4200, handle, offset)) return -1;
   int16_t n = RawRead(handle, buf, count);
-  if (Seek(0x4200, handle, static_cast<FileOffset>(was)) < 0) return -1;
-  return n;
+  return Seek(0x4200, handle, was) ? n : -1;
 }
 
 // DOS has no copy between handles: the text layer copies through memory.

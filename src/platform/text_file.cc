@@ -36,33 +36,21 @@ void NoteFailure(TextFile& f, FileOp op) { NoteFailureCode(f, op, RawLastError()
 void FlushOut(TextFile& f);
 bool Usable(const TextFile& f, bool writing);
 
-// The run of lines held back for the pass-through goes out: into the
-// file's buffer where it fits, else straight from this one's.
+// The run of lines held back for the pass-through goes out.
 void ForwardRun(TextFile& f) {
-  TextFile* out = f.through;
-  uint16_t n = static_cast<uint16_t>(f.runEnd - f.runStart);
-  const char* run = f.buf + f.runStart;
+  if (f.runEnd > f.runStart && f.through != nullptr)
+    TextWrite(*f.through, StrView{f.buf + f.runStart, static_cast<uint16_t>(f.runEnd - f.runStart)});
   f.runStart = f.runEnd;
-  if (n == 0 || out == nullptr || !Usable(*out, true)) return;
-  if (n <= out->size - out->fill) {
-    __builtin_memcpy(out->buf + out->fill, run, n);
-    out->fill = static_cast<uint16_t>(out->fill + n);
-    return;
-  }
-  FlushOut(*out);
-  if (g_ioStatus == 0 && !RawWrite(out->handle, run, n)) {
-    out->lostOutput = true;
-    NoteFailure(*out, FileOp::Write);
-  }
 }
 
-// Where several bytes are compared at once, the search for a Ctrl-Z goes
-// with the other searches over the buffer (TextSkipLines); elsewhere it is
-// one string instruction over each fill.
+// Where the searches compare several bytes at once, one scan looks for all
+// the bytes wanted (the line end with the unique string's anchor, a Ctrl-Z
+// with the lines passed over); on DOS a string instruction looks for one
+// byte, and two scans cost no more than one.
 #if defined(__SSE2__) || !defined(__i386__)
-const bool kCtrlZWithTheLines = true;
+const bool kOneScan = true;
 #else
-const bool kCtrlZWithTheLines = false;
+const bool kOneScan = false;
 #endif
 
 // The text ends at a Ctrl-Z: the fill ends in front of it.
@@ -84,7 +72,7 @@ void CheckCtrlZ(TextFile& f) {
 // A Ctrl-Z from p to stop, where not looked for yet, ends the text there;
 // gives stop, or that Ctrl-Z. No Ctrl-Z lies between zFree and p.
 const char* NoCtrlZBefore(TextFile& f, const char* p, const char* stop) {
-  if (stop - f.buf <= f.zFree) return stop;
+  if (!kOneScan || stop - f.buf <= f.zFree) return stop;
   if (p < f.buf + f.zFree) p = f.buf + f.zFree;
   const char* z = FindAnyOf(p, stop, &kCtrlZ, 1);
   f.zFree = static_cast<uint16_t>(z - f.buf);
@@ -111,7 +99,7 @@ bool Fill(TextFile& f) {
     f.textEnded = true;
     return false;
   }
-  if (!kCtrlZWithTheLines) CheckCtrlZ(f);
+  if (!kOneScan) CheckCtrlZ(f);
   return f.fill != 0;
 }
 
@@ -129,7 +117,7 @@ int16_t Peek(TextFile& f) {
       return -1;
   }
   char c = f.buf[f.pos];
-  if (c == kCtrlZ && f.pos >= f.zFree) {
+  if (kOneScan && c == kCtrlZ && f.pos >= f.zFree) {
     EndAtCtrlZ(f, f.pos);
     return -1;
   }
@@ -165,7 +153,6 @@ void Open(TextFile& f, StrView name, bool writing, bool temp = false) {
   f.writing = writing;
   f.textEnded = false;
   f.afterCr = false;
-  f.lineRaw = false;
   f.oddLineEnd = false;
   f.lostOutput = false;
   f.failedOp = FileOp::None;
@@ -228,7 +215,6 @@ uint16_t TakeLineBytes(TextFile& f, uint16_t max, const char** chunk, bool* ende
 void TextReadLine(TextFile& f, StrRef out) {
   out.SetLen(0);
   f.midLine = false;
-  f.lineRaw = false;
   if (!Usable(f, false)) return;
   if (Peek(f) >= 0) f.lineStart = f.bufStart + f.pos;
   for (;;) {
@@ -249,7 +235,6 @@ void TextReadLine(TextFile& f, StrRef out) {
 
 StrView TextReadLineView(TextFile& f, StrRef scratch) {
   f.midLine = false;
-  f.lineRaw = false;
   f.anchorAt = 0;
   if (Usable(f, false) && Peek(f) >= 0) {
     f.lineStart = f.bufStart + f.pos;
@@ -259,7 +244,7 @@ StrView TextReadLineView(TextFile& f, StrRef scratch) {
     // the line end alone.
     const char* stop = FindAnyOf(start, end, f.scanSet, f.scanLen);
     const char* watched = end;
-    if (stop < end && *stop != kCr && (*stop != kLf || f.lineStops == 1)) {
+    if (kOneScan && stop < end && *stop != kCr && (*stop != kLf || f.lineStops == 1)) {
       watched = stop;
       stop = FindAnyOf(stop + 1, end, kLineStops, f.lineStops);
     }
@@ -270,8 +255,8 @@ StrView TextReadLineView(TextFile& f, StrRef scratch) {
     // the buffer is left to the next read.
     if ((stop < end || f.textEnded) && stop - start <= scratch.cap) {
       uint16_t len = static_cast<uint16_t>(stop - start);
-      f.lineAt = f.pos;
-      if (f.scanLen > f.lineStops) f.anchorAt = watched < stop ? static_cast<uint16_t>(watched - start) : len;
+      if (kOneScan && f.scanLen > f.lineStops)
+        f.anchorAt = watched < stop ? static_cast<uint16_t>(watched - start) : len;
       f.pos = static_cast<uint16_t>(stop - f.buf);
       if (stop < end) {
         ++f.pos;
@@ -280,7 +265,7 @@ StrView TextReadLineView(TextFile& f, StrRef scratch) {
         else if (f.pos == f.fill)
           f.afterCr = true;
         else if (f.buf[f.pos] == kLf)
-          ++f.pos, f.lineRaw = true;
+          ++f.pos;
         else
           f.oddLineEnd = true;
       }
@@ -293,13 +278,7 @@ StrView TextReadLineView(TextFile& f, StrRef scratch) {
 
 void TextWatch(TextFile& f, const char* set, uint8_t setLen) {
   f.scanLen = f.lineStops;
-#if defined(__i386__) && !defined(__SSE2__)
-  // A string instruction looks for one byte: two scans cost no more there.
-  (void)set;
-  (void)setLen;
-#else
-  for (uint8_t i = 0; i < setLen && i < 2; ++i) f.scanSet[f.scanLen++] = set[i];
-#endif
+  for (uint8_t i = 0; kOneScan && i < setLen && i < 2; ++i) f.scanSet[f.scanLen++] = set[i];
 }
 
 void TextCopyRestOfLine(TextFile& f, TextFile* copy) {
@@ -389,19 +368,6 @@ void TextPassThrough(TextFile& in, TextFile* out) {
   in.runStart = in.runEnd = in.pos;
 }
 
-bool TextPassLine(TextFile& in) {
-  if (in.through == nullptr) return false;
-  if (in.lineRaw && in.lineAt == in.runEnd) {
-    in.runEnd = in.pos;
-    return true;
-  }
-  ForwardRun(in);
-  if (!in.lineRaw) return false;
-  in.runStart = in.lineAt;
-  in.runEnd = in.pos;
-  return true;
-}
-
 void TextFlushRun(TextFile& in) { ForwardRun(in); }
 
 namespace {
@@ -431,15 +397,20 @@ uint32_t TextSkipLines(TextFile& f, const CaseFreeNeedle* needle) {
   // Whole lines only: a CR at the end may have its LF in the next fill.
   const char* limit = f.buf + f.fill;
   while (limit > start && limit[-1] == kCr) --limit;
-  char set[3] = {needle->set[0], needle->set[1], kCtrlZ};
-  uint8_t setLen = needle->setLen;
-  if (f.zFree < f.fill) set[setLen++] = kCtrlZ;
   LineRun run{0, false, start};
   const char* p = start;
-  for (;; ++p) {
+  if (!kOneScan) {
+    // First the needle, then the line ends in front of its line.
+    uint16_t at = StrFindPrepared(StrView{start, static_cast<uint16_t>(limit - start)}, *needle);
+    CountLineEnds(start, at == kNotFound ? limit : start + at, nullptr, 0, false, run);
+  }
+  char set[3] = {needle->set[0], needle->set[1], kCtrlZ};
+  uint8_t setLen = needle->setLen;
+  if (kOneScan && f.zFree < f.fill) set[setLen++] = kCtrlZ;
+  for (; kOneScan; ++p) {
     p = CountLineEnds(p, limit, set, setLen, f.lineStops == 2, run);
     if (p == limit) break;
-    if (*p == kCtrlZ) {
+    if (kOneScan && *p == kCtrlZ) {
       EndAtCtrlZ(f, static_cast<uint16_t>(p - f.buf));
       break;
     }
@@ -449,7 +420,7 @@ uint32_t TextSkipLines(TextFile& f, const CaseFreeNeedle* needle) {
     if (at < run.lineStart) continue;
     if (limit - at < needle->text.len || NeedleAt(at, *needle)) break;
   }
-  if (p - f.buf > f.zFree) f.zFree = static_cast<uint16_t>(p - f.buf);
+  if (kOneScan && p - f.buf > f.zFree) f.zFree = static_cast<uint16_t>(p - f.buf);
   uint16_t end = static_cast<uint16_t>(run.lineStart - f.buf);
   if (run.lines == 0) return 0;
   if (run.odd) f.oddLineEnd = true;

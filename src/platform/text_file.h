@@ -35,7 +35,6 @@ struct TextFile {
   bool lostOutput = false; // some buffered output never reached the file
   bool midLine = false;    // the last line read went on past its string
   bool afterCr = false;    // a line ended at a CR: an LF next belongs to it
-  bool lineRaw = false;    // the last line read lies whole in buf, ended by CR LF there
   bool oddLineEnd = false; // a line has ended otherwise than by CR LF
   uint8_t lineStops = 0;   // 1 (CR), or 2 where a lone LF ends a line
   uint8_t scanLen = 0;     // the line stops, then the watched bytes (TextWatch)
@@ -45,7 +44,6 @@ struct TextFile {
   uint16_t pos = 0;
   uint16_t fill = 0;
   uint16_t zFree = 0;     // no Ctrl-Z lies in buf before it
-  uint16_t lineAt = 0;    // where the last line read began in buf
   uint16_t anchorAt = 0;  // the first watched byte in it, see TextReadLineView
   uint16_t runStart = 0;  // lines of buf still to go to through as they are
   uint16_t runEnd = 0;
@@ -88,20 +86,15 @@ bool TextEof(TextFile& f);
 // few large writes: straight through the system where the file's lines all
 // ended in CR LF so far, else through out's buffer, which must be empty.
 void TextCopyHead(TextFile& in, TextFile& out);
-// From now on lines of in that TextPassLine takes go to out in runs, written
-// when the buffer is refilled or TextFlushRun asks.
+// From now on the lines that TextSkipLines takes go on to out, in runs
+// written when the buffer is refilled or TextFlushRun asks.
 void TextPassThrough(TextFile& in, TextFile* out);
-// The line just read goes to the pass-through as it is, when it lies whole
-// in the buffer with its CR LF; false otherwise (the run so far is written
-// then, and the caller copies the line).
-bool TextPassLine(TextFile& in);
 // Writes the run held back, before anything else is written to its file.
 void TextFlushRun(TextFile& in);
 // Takes the whole lines in f's buffer, from the next one on, up to the
 // first that may hold needle (or whose end is not there yet), as
-// TextReadLineView and TextPassLine would take them one by one, with the
-// copies of those that are not CR LF ended made so for a pass-through; for
-// lines that cannot be error lines. Gives their count: 0 when the next line
+// TextReadLineView would take them one by one, and their copies (every line
+// end made CR LF) to the pass-through; for lines that cannot be error lines. Gives their count: 0 when the next line
 // is such a line. Needle holds neither CR nor LF; null takes nothing.
 uint32_t TextSkipLines(TextFile& f, const CaseFreeNeedle* needle);
 void TextWrite(TextFile& f, StrView text);
