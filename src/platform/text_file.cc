@@ -153,7 +153,7 @@ void Open(TextFile& f, StrView name, bool writing, bool temp = false) {
   f.writing = writing;
   f.textEnded = false;
   f.afterCr = false;
-  f.oddLineEnd = false;
+  f.oddLineEnd = f.oddHead = false;
   f.lostOutput = false;
   f.failedOp = FileOp::None;
   f.failedCode = 0;
@@ -216,7 +216,10 @@ void TextReadLine(TextFile& f, StrRef out) {
   out.SetLen(0);
   f.midLine = false;
   if (!Usable(f, false)) return;
-  if (Peek(f) >= 0) f.lineStart = f.bufStart + f.pos;
+  if (Peek(f) >= 0) {
+    f.lineStart = f.bufStart + f.pos;
+    f.oddHead = f.oddLineEnd;
+  }
   for (;;) {
     uint16_t room = static_cast<uint16_t>(out.cap - out.Len());
     const char* chunk;
@@ -238,6 +241,7 @@ StrView TextReadLineView(TextFile& f, StrRef scratch) {
   f.anchorAt = 0;
   if (Usable(f, false) && Peek(f) >= 0) {
     f.lineStart = f.bufStart + f.pos;
+    f.oddHead = f.oddLineEnd;
     const char* start = f.buf + f.pos;
     const char* end = f.buf + f.fill;
     // One scan for the line end and the watched bytes; past a watched byte
@@ -335,13 +339,13 @@ void TextCopyHead(TextFile& in, TextFile& out) {
   FileOffset end = in.lineStart;
   if (end == 0 || !Usable(in, false) || !Usable(out, true)) return;
   FileOffset at = 0;
-  if (!in.oddLineEnd) {
+  if (!in.oddHead) {
     FileOffset n;
     while (at < end && (n = RawCopyRange(in.handle, at, out.handle, end - at)) != 0) at += n;
   }
   // Through memory: a part read into the upper half of out's buffer is
   // copied down to its start, where each lone line end grows by a byte.
-  uint16_t half = in.oddLineEnd ? static_cast<uint16_t>(out.size / 2) : 0;
+  uint16_t half = in.oddHead ? static_cast<uint16_t>(out.size / 2) : 0;
   uint16_t part = half != 0 ? half : out.size;
   bool afterCr = false;
   while (at < end) {

@@ -36,6 +36,7 @@ struct TextFile {
   bool midLine = false;    // the last line read went on past its string
   bool afterCr = false;    // a line ended at a CR: an LF next belongs to it
   bool oddLineEnd = false; // a line has ended otherwise than by CR LF
+  bool oddHead = false;    // one of those in front of the last line read
   uint8_t lineStops = 0;   // 1 (CR), or 2 where a lone LF ends a line
   uint8_t scanLen = 0;     // the line stops, then the watched bytes (TextWatch)
   char scanSet[4] = {};
@@ -83,8 +84,8 @@ void TextCopyRestOfLine(TextFile& f, TextFile* copy);
 bool TextEof(TextFile& f);
 // The copy of a reading file (the annotated listing): the lines before the
 // line in hand, written to out as copied lines (every line end CR LF) in a
-// few large writes: straight through the system where the file's lines all
-// ended in CR LF so far, else through out's buffer, which must be empty.
+// few large writes: straight through the system where each of them ends in
+// CR LF, else through out's buffer, which must be empty.
 void TextCopyHead(TextFile& in, TextFile& out);
 // From now on the lines that TextSkipLines takes go on to out, in runs
 // written when the buffer is refilled or TextFlushRun asks.

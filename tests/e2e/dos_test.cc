@@ -100,6 +100,24 @@ size_t PassFill() {
   return half >= ZODADUDI_PASS_BUFFER ? ZODADUDI_PASS_BUFFER : half / 512 * 512;
 }
 const size_t kOwnFill = ZODADUDI_DOS_TEXT_BUFFER;
+
+// Lines in front of the first error that the copy takes in at once: more
+// than two pass buffers of them, CR LF ended or not, and lines after it.
+struct Head {
+  std::string listing, copy;
+};
+Head WithHead(const std::string& end, int lines) {
+  Head h;
+  for (int i = 1; i <= lines; ++i) {
+    std::string line = "UNIT" + std::to_string(i) + ".PAS(3) Note: a line of chatter in front";
+    h.listing += line + end;
+    h.copy += line + "\r\n";
+  }
+  h.listing += "FOO.PAS(9,4) Error here\r\nafter it\r\n";
+  h.copy += "FOO.PAS(\xFF" "9,\xFF" "4) Error here\r\nafter it\r\n";
+  return h;
+}
+const int kHeadLines = 700;
 // HOG's kilobytes that leave the program's block less than two sectors
 // behind it (too little for pass buffers larger than its own), and that
 // leave it 16 KB (pass buffers of some KB, less than in PassFill).
@@ -136,6 +154,10 @@ std::vector<DosCase> Cases() {
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(2 * PassFill() - 1, "\r\n").listing}}},
       {"OWNCRLF", {}, "C:\\BIN\\HOG.COM " + std::to_string(TightKb()) + ",20 C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kOwnFill - 1, "\r\n").listing}}},
+      {"HEADCRLF", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", WithHead("\r\n", kHeadLines).listing}}},
+      {"HEADCR", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", WithHead("\r", kHeadLines).listing}}},
       {"MIDCRLF", {}, "C:\\BIN\\HOG.COM " + std::to_string(RoomyKb()) + " C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtEverySectorEnd(100).listing}}},
   };
@@ -337,6 +359,20 @@ TEST_F(Dos, InstalledSettingsAreObeyed) {
   EXPECT_EQ(File("PATCHDEF", "OUT.TXT"),
             CrLf("ZODADUDI Defaults:\n\nExtension   Command Line\n" + std::string(9, '\xC4') + "   " +
                  std::string(64, '\xC4') + "\n   PAS      tpc /x $F >$O\n\nQEdit macro creation is disabled\n"));
+}
+
+// The lines in front of the first error come into the copy at once: read
+// again from the listing's start, raw or with each lone CR made a CR LF;
+// the listing is then read on behind the error line.
+TEST_F(Dos, TheLinesBeforeTheFirstErrorComeIntoTheCopy) {
+  for (std::string folder : {"HEADCRLF", "HEADCR"}) {
+    Head h = WithHead(folder == "HEADCR" ? "\r" : "\r\n", kHeadLines);
+    EXPECT_EQ(ExitCode(folder), 1) << folder;
+    EXPECT_TRUE(File(folder, "ERRORS.LST") == h.copy) << folder;
+    EXPECT_NE(File(folder, "MACRO.SRC").find(JumpLine("1", std::to_string(kHeadLines + 1), "9", "4")),
+              std::string::npos)
+        << folder << File(folder, "MACRO.SRC");
+  }
 }
 
 // A CR or CR LF on the last byte of a buffer fill, with the pass memory's

@@ -51,6 +51,9 @@ struct Machine {
   int systemCopies = 0;
   // A line feed on its own ends a line, as on POSIX.
   bool loneLineFeed = false;
+  // Bytes written to each file, and the most one read asked for.
+  std::map<std::string, size_t> bytesWritten;
+  size_t largestRead = 0;
   std::vector<Execution> executions;
   std::deque<char> keys;
   bool waitedWithoutKey = false;

@@ -184,6 +184,7 @@ int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
   if (h == nullptr || !g_machine.files.count(h->name)) return sim::g_lastError = 6, -1;
   if (h->pos >= g_machine.failReadAfter) return sim::Fail(30), -1;
   const std::string& data = g_machine.files[h->name];
+  g_machine.largestRead = std::max<size_t>(g_machine.largestRead, count);
   size_t n = std::min<size_t>(count, data.size() - std::min(h->pos, data.size()));
   data.copy(buf, n, h->pos);
   h->pos += n;
@@ -195,6 +196,7 @@ bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
   if (h == nullptr) return sim::g_lastError = 6, false;
   if (g_machine.failWrite.count(h->name)) return sim::Fail(39);
   g_machine.files[h->name].append(buf, count);
+  g_machine.bytesWritten[h->name] += count;
   return true;
 }
 
@@ -217,6 +219,7 @@ FileOffset RawCopyRange(int16_t from, FileOffset offset, int16_t to, FileOffset 
   const std::string& data = g_machine.files[in->name];
   size_t n = std::min<size_t>({count, g_machine.systemCopyPart, data.size() - std::min<size_t>(offset, data.size())});
   g_machine.files[out->name].append(data, offset, n);
+  g_machine.bytesWritten[out->name] += n;
   ++g_machine.systemCopies;
   return n;
 }
