@@ -11,7 +11,9 @@
 #   last   the only error line is the last one
 #   some   one error line in a hundred
 # With BASELINE set to another zodadudi (an older build), it runs in the
-# same rounds, for a before and after. Commands alternate round by round;
+# same rounds, for a before and after. Each command works in a folder of its
+# own, so that each removes only its own output of the round before (as cp
+# overwrites its copy). Commands alternate round by round;
 # min, median and max of each, in ms. Then the peak memory from 1k to 1M
 # lines. Goals: the pass over "clean" at most 0.4 of cp; with errors, no
 # slower than the baseline at any size.
@@ -27,7 +29,7 @@ baseline=${BASELINE:-}
 
 work=$(mktemp -d /tmp/zodadudi-benchXXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin" "$work/run"
+mkdir "$work/bin" "$work/run" "$work/step" "$work/base"
 printf '#!/bin/sh\nexec ln -f "$LISTING" ERRORS.LST\n' > "$work/bin/tpc"
 printf '#!/bin/sh\nexit 0\n' > "$work/bin/QMAC"
 chmod +x "$work/bin/tpc" "$work/bin/QMAC"
@@ -46,7 +48,7 @@ make_listing() {
   chmod 444 "$3"
 }
 
-touch "$work/run/FOO.PAS"
+touch "$work/run/FOO.PAS" "$work/step/FOO.PAS" "$work/base/FOO.PAS"
 echo "program: $(file -b "$program" | cut -d, -f1-2)${baseline:+; baseline: $baseline}"
 cd "$work/run"
 export PATH="$work/bin:/usr/bin:/bin" COMSPEC=/bin/sh
@@ -60,11 +62,11 @@ bench() {  # PATTERN LINES
   local commands=(
     "cp=cp $listing $work/copy.lst"
     "rwcopy=$work/rwcopy $listing $work/copy2.lst"
-    "step=sh:tpc /q FOO.PAS >./STEP.LST"
-    "run=$program /W+ /P- FOO.PAS")
+    "step=@$work/step sh:tpc /q FOO.PAS >./STEP.LST"
+    "run=@$work/run $program /W+ /P- FOO.PAS")
   local passes=(--pass "pass=run-step:$against")
   if [ -n "$baseline" ]; then
-    commands+=("baseline run=$baseline /W+ /P- FOO.PAS")
+    commands+=("baseline run=@$work/base $baseline /W+ /P- FOO.PAS")
     passes+=(--pass "baseline pass=baseline run-step:$against")
   fi
   LISTING="$listing" python3 "$top/bench/timing.py" "${passes[@]}" "$rounds" "${commands[@]}"

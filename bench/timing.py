@@ -5,8 +5,8 @@ first command's.
 
 Usage: timing.py [--pass NAME=A-B ...] ROUNDS NAME=COMMAND [NAME=COMMAND ...]
 A COMMAND is split into words and started directly; one that begins with
-"sh:" is run by /bin/sh -c instead (for redirections). stdin is /dev/null and
-output is dropped. Each --pass prints the round-by-round difference of the
+"sh:" is run by /bin/sh -c instead (for redirections); "@DIR " in front runs
+it in the folder DIR. stdin is /dev/null and output is dropped. Each --pass prints the round-by-round difference of the
 commands named A and B (what A adds to B), with its median's ratio to each
 of the commands named after ':' (--pass "pass=run-step:cp,copy").
 """
@@ -18,6 +18,11 @@ import time
 
 
 def run(command):
+    home = None
+    if command.startswith("@"):
+        folder, command = command[1:].split(" ", 1)
+        home = os.getcwd()
+        os.chdir(folder)
     devnull = os.open(os.devnull, os.O_RDWR)
     argv = ["sh", "-c", command[3:]] if command.startswith("sh:") else shlex.split(command)
     path = "/bin/sh" if command.startswith("sh:") else argv[0]
@@ -29,6 +34,8 @@ def run(command):
     _, status = os.waitpid(pid, 0)
     wall = time.perf_counter() - start
     os.close(devnull)
+    if home is not None:
+        os.chdir(home)
     if os.waitstatus_to_exitcode(status) not in (0, 1):
         sys.exit(f"failed: {command} (status {status})")
     return wall

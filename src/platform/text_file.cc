@@ -305,23 +305,33 @@ bool TextEof(TextFile& f) {
 
 namespace {
 
-// Lines of the listing as copied lines, in place: the count bytes at src,
-// which lies behind dst at least count bytes, go to dst with every line end
-// made CR LF (a CR LF stays one); afterCr carries a CR at the end over to
-// the next part. Gives the bytes at dst.
-uint16_t CopiedLines(char* dst, const char* src, uint16_t count, bool* afterCr, uint8_t lineStops) {
-  char* out = dst;
-  const char* end = src + count;
+// The lines from src to end as copied lines (every line end CR LF, a CR LF
+// staying one), behind what out's buffer holds; afterCr carries a CR at the
+// end over to the next part. The buffer is written out when it is full, or,
+// where src lies in that buffer itself, before the copy would overtake the
+// bytes not taken yet.
+void AppendCopiedLines(TextFile& out, const char* src, const char* end, bool* afterCr,
+                       uint8_t lineStops) {
+  bool inPlace = src >= out.buf && src < out.buf + out.size;
+  char* o = out.buf + out.fill;
   if (*afterCr && src < end && *src == kLf) ++src;
   *afterCr = false;
-  while (src < end) {
+  while (src < end && g_ioStatus == 0) {
     const char* stop = FindAnyOf(src, end, kLineStops, lineStops);
-    uint16_t n = static_cast<uint16_t>(stop - src);
-    __builtin_memmove(out, src, n);
-    out += n;
+    while (src < stop) {
+      uint16_t n = static_cast<uint16_t>(stop - src);
+      uint16_t room = static_cast<uint16_t>(out.buf + out.size - o);
+      if (!inPlace && n > room) n = room;
+      __builtin_memmove(o, src, n);
+      o += n;
+      src += n;
+      if (o == out.buf + out.size) {
+        out.fill = out.size;
+        FlushOut(out);
+        o = out.buf;
+      }
+    }
     if (stop == end) break;
-    *out++ = kCr;
-    *out++ = kLf;
     src = stop + 1;
     if (*stop == kCr) {
       if (src == end)
@@ -329,8 +339,15 @@ uint16_t CopiedLines(char* dst, const char* src, uint16_t count, bool* afterCr, 
       else if (*src == kLf)
         ++src;
     }
+    if ((inPlace ? src : out.buf + out.size) - o < 2) {
+      out.fill = static_cast<uint16_t>(o - out.buf);
+      FlushOut(out);
+      o = out.buf;
+    }
+    *o++ = kCr;
+    *o++ = kLf;
   }
-  return static_cast<uint16_t>(out - dst);
+  out.fill = static_cast<uint16_t>(o - out.buf);
 }
 
 }  // namespace
@@ -343,27 +360,26 @@ void TextCopyHead(TextFile& in, TextFile& out) {
     FileOffset n;
     while (at < end && (n = RawCopyRange(in.handle, at, out.handle, end - at)) != 0) at += n;
   }
-  // Through memory: a part read into the upper half of out's buffer is
-  // copied down to its start, where each lone line end grows by a byte.
-  uint16_t half = in.oddHead ? static_cast<uint16_t>(out.size / 2) : 0;
-  uint16_t part = half != 0 ? half : out.size;
+  // Through memory: a part read behind a gap at the start of out's buffer
+  // is copied down to its start, where each lone line end grows by a byte.
+  uint16_t gap = in.oddHead ? static_cast<uint16_t>(out.size / 8 + 2) : 0;
   bool afterCr = false;
-  while (at < end) {
+  while (at < end && g_ioStatus == 0) {
+    uint16_t part = static_cast<uint16_t>(out.size - gap);
     uint16_t want = end - at < part ? static_cast<uint16_t>(end - at) : part;
-    int16_t n = RawReadAt(in.handle, at, out.buf + half, want);
+    int16_t n = RawReadAt(in.handle, at, out.buf + gap, want);
     if (n <= 0) {
       // The file cannot end before the line in hand: a read fault.
       NoteFailureCode(in, FileOp::Read, n < 0 ? RawLastError() : 30);
       return;
     }
     at += static_cast<uint16_t>(n);
-    uint16_t bytes = static_cast<uint16_t>(n);
-    if (half != 0) bytes = CopiedLines(out.buf, out.buf + half, bytes, &afterCr, in.lineStops);
-    if (!RawWrite(out.handle, out.buf, bytes)) {
-      out.lostOutput = true;
-      NoteFailure(out, FileOp::Write);
-      return;
+    out.fill = static_cast<uint16_t>(n);
+    if (gap != 0) {
+      out.fill = 0;
+      AppendCopiedLines(out, out.buf + gap, out.buf + gap + n, &afterCr, in.lineStops);
     }
+    FlushOut(out);
   }
 }
 
@@ -373,27 +389,6 @@ void TextPassThrough(TextFile& in, TextFile* out) {
 }
 
 void TextFlushRun(TextFile& in) { ForwardRun(in); }
-
-namespace {
-
-// Copied lines of in's buffer, from pos to end, into out's buffer in parts
-// that fit it twice over.
-void CopyLinesThrough(TextFile& in, uint16_t end, TextFile& out) {
-  bool afterCr = false;
-  while (in.pos < end && Usable(out, true)) {
-    uint16_t room = static_cast<uint16_t>((out.size - out.fill) / 2);
-    if (room == 0) {
-      FlushOut(out);
-      continue;
-    }
-    uint16_t n = static_cast<uint16_t>(end - in.pos) < room ? static_cast<uint16_t>(end - in.pos) : room;
-    out.fill = static_cast<uint16_t>(
-        out.fill + CopiedLines(out.buf + out.fill, in.buf + in.pos, n, &afterCr, in.lineStops));
-    in.pos = static_cast<uint16_t>(in.pos + n);
-  }
-}
-
-}  // namespace
 
 uint32_t TextSkipLines(TextFile& f, const CaseFreeNeedle* needle) {
   if (needle == nullptr || !Usable(f, false) || f.pos >= f.fill) return 0;
@@ -438,8 +433,9 @@ uint32_t TextSkipLines(TextFile& f, const CaseFreeNeedle* needle) {
     f.pos = f.runEnd = end;
   } else {
     ForwardRun(f);
-    CopyLinesThrough(f, end, *f.through);
-    f.runStart = f.runEnd = f.pos;
+    bool afterCr = false;
+    AppendCopiedLines(*f.through, f.buf + f.pos, f.buf + end, &afterCr, f.lineStops);
+    f.pos = f.runStart = f.runEnd = end;
   }
   return run.lines;
 }

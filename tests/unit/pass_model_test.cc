@@ -205,6 +205,28 @@ TEST_F(PassModel, RandomListingsAgreeWithTheModel) {
   EXPECT_GT(systemCopied, 20);
 }
 
+// Heads of lone line ends, each of which grows by a byte in the copy: the
+// copy made in place catches up with the bytes not taken yet, again and
+// again.
+TEST_F(PassModel, HeadsThatGrowInTheCopy) {
+  const std::string heads[] = {std::string(20000, '\n'), std::string(20000, '\r'), "\r\n\n\r\r\n\r"};
+  for (const std::string& unit : heads) {
+    std::string head;
+    while (head.size() < 20000) head += unit;
+    for (size_t memory : {size_t(0), size_t(1) << 20}) {
+      sim::Reset();
+      sim::M().passMemoryLimit = memory;
+      sim::M().loneLineFeed = true;
+      std::string listing = head + "FOO.PAS(3,4) Error\n" + head;
+      Outcome got = Run(listing, "/B- /P- FOO.PAS");
+      Outcome want = Model(listing, true, false, true);
+      EXPECT_EQ(got.exitCode, 1);
+      EXPECT_TRUE(got.listing == want.listing) << unit.size() << " " << memory;
+      EXPECT_EQ(got.macros, want.macros);
+    }
+  }
+}
+
 // The pass buffers are the largest the memory gives, whole sectors each, up
 // to the build's size; too little for more than its own gives the file's own.
 TEST_F(PassModel, PassBuffersAreTheLargestTheMemoryGives) {
