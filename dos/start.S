@@ -1,6 +1,7 @@
-# Start-up of a .COM program built with g++ -m16: segments, stack, a zeroed
-# bss, then the C++ entry DosMain. Also the break and critical-error handlers
-# and the EXEC call, which must survive DOS losing the registers.
+# Start-up of a .COM program built with g++ -m16: segments, stack, the image
+# moved into place, a zeroed bss, then the C++ entry DosMain. Also the break
+# and critical-error handlers and the EXEC call, which must survive DOS
+# losing the registers.
     .code16
     .section .startup, "ax"
     .globl _start
@@ -11,14 +12,36 @@ _start:
     mov %ax, %es
     mov %ax, %ss
     movl $__stack_top, %esp
+    # The file holds the image right behind the resident code; the resident
+    # data lies in between in memory. Move it up, from the end down.
+    mov $__image_load_end, %si
+    mov $__image_end, %di
+    cmp %si, %di
+    je 1f
+    mov %si, %cx
+    sub $__image_load_start, %cx
+    dec %si
+    dec %di
+    std
+    rep movsb
+    cld
+1:
+    mov $__resident_bss_start, %di
+    mov $__resident_end, %cx
+    call zero
     mov $__bss_start, %di
     mov $__bss_end, %cx
-    sub %di, %cx
-    xor %al, %al
-    rep stosb
+    call zero
     calll DosMain
     mov $0x4cff, %ax
     int $0x21
+
+# Zeroes the bytes from DI up to CX.
+zero:
+    sub %di, %cx
+    xor %al, %al
+    rep stosb
+    ret
 
     .text
 # int 23h: Ctrl-C or Ctrl-Break ends the program at once with exit code 255.

@@ -18,8 +18,14 @@ extern "C" void DosMain() {
   uint16_t cs = dos::CodeSegment();
   uint8_t len = dos::FarByte(cs, 0x80);
   if (len > 126) len = 126;
+  // Blanks in front of /C, as a batch file passes them, are skipped.
   uint8_t from = 0;
-  if (len >= 2 && dos::FarByte(cs, 0x81) == '/' && (dos::FarByte(cs, 0x82) | 0x20) == 'c') from = 2;
+  while (from < len && dos::FarByte(cs, static_cast<uint16_t>(0x81 + from)) == ' ') ++from;
+  if (from + 2 <= len && dos::FarByte(cs, static_cast<uint16_t>(0x81 + from)) == '/' &&
+      (dos::FarByte(cs, static_cast<uint16_t>(0x82 + from)) | 0x20) == 'c')
+    from = static_cast<uint8_t>(from + 2);
+  else
+    from = 0;
   uint8_t n = 0;
   g_tail[1 + n++] = '/';
   g_tail[1 + n++] = 'C';

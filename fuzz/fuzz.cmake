@@ -13,7 +13,8 @@ foreach(t ${FUZZ_TARGETS})
   target_link_options(fuzz_${t} PRIVATE -fsanitize=fuzzer)
 endforeach()
 
-add_executable(fuzz_installer fuzz/fuzz_installer.cc installer/settings.cc installer/keys.cc src/base/short_string.cc)
+add_executable(fuzz_installer fuzz/fuzz_installer.cc installer/settings.cc installer/keys.cc
+  installer/block_file.cc src/base/short_string.cc)
 target_include_directories(fuzz_installer PRIVATE src ${CMAKE_SOURCE_DIR})
 target_link_libraries(fuzz_installer PRIVATE tomlplusplus::tomlplusplus)
 target_link_options(fuzz_installer PRIVATE -fsanitize=fuzzer)

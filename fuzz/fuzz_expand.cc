@@ -97,15 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_run.errorNumber.Assign(View(in.Str(2)));
   g_config.insertionChar = in.Byte();
   bool fileName = in.Bool();
+  // What the command line holds before the value: a word starts there or not.
+  const char* const kBefore[4] = {"", "x ", "-o", "CC="};
+  std::string before = kBefore[in.Byte() % 4];
   std::string value = in.Str(255);
   std::string text = in.Rest().substr(0, 255);
 
   ShortString<127> command;
   command.Assign(View(text));
-  std::string before = sim::S(command);
+  std::string template_ = sim::S(command);
   ExpandPlaceholders(command.Ref(), ExpandFor::Command);
   FUZZ_CHECK(command.len <= 127);
-  FUZZ_CHECK(sim::S(command) == Model(before, 127));
+  FUZZ_CHECK(sim::S(command) == Model(template_, 127));
 
   ShortString<255> line;
   line.Assign(View(text));
@@ -114,14 +117,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(sim::S(line) == Model(text, 255));
 
   ShortString<255> quoted;
+  quoted.Assign(View(before));
   AppendShellValue(quoted.Ref(), View(value), fileName);
   FUZZ_CHECK(quoted.len <= 255);
   std::string mapped = value, word;
   if (fileName)
     for (char& c : mapped)
       if (c == '\\') c = '/';
+  // A relative file name that starts a word and could pass for an option
+  // or an assignment gets "./" in front.
+  bool startsWord = before.empty() || before.back() == ' ';
+  if (fileName && startsWord && !mapped.empty() && mapped[0] != '/' &&
+      (mapped[0] == '-' || mapped.find('=') != std::string::npos))
+    mapped = "./" + mapped;
   if (quoted.len < 255) {  // not cut
-    FUZZ_CHECK(ReadShellWord(sim::S(quoted), word));
+    FUZZ_CHECK(sim::S(quoted).compare(0, before.size(), before) == 0);
+    FUZZ_CHECK(ReadShellWord(sim::S(quoted).substr(before.size()), word));
     FUZZ_CHECK(word == mapped);
   }
   return 0;

@@ -3,6 +3,7 @@
 // characters and the trailers are taken out.
 #include <vector>
 
+#include "base/capacities.h"
 #include "config/config.h"
 #include "driver/driver.h"
 #include "fuzz/fuzz_input.h"
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mark < 0) return 0;
 
   sim::Reset();
-  sim::M().env["COMSPEC"] = "C:\\COMMAND.COM";
+  // With host names (the POSIX sizes) COMSPEC is a name searched on PATH.
+  sim::M().env["COMSPEC"] = cap::kHostNames ? "COMMAND.COM" : "C:\\COMMAND.COM";
   sim::M().files["C:\\SRC\\FOO.PAS"] = "";
   std::string macroSource;
   bool qmacRan = false;
@@ -83,13 +85,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   };
-  // Half the inputs have memory for larger pass buffers, as on DOS.
+  // Half the inputs have memory for larger pass buffers, as on DOS; half
+  // make a plain list, which takes the old macro file's place with no QMAC.
   sim::M().passMemoryLimit = (listing.size() & 1) != 0 ? 1 << 20 : 0;
+  bool plainList = (listing.size() & 2) != 0;
+  if (plainList) {
+    g_config.extensionFlags = kFlagPlainList;
+    g_config.qmacCommandLine.Clear();
+    sim::M().files["C:\\SRC\\ERRORS.MAC"] = "old macros";
+  }
   sim::M().commandTail = std::string(copyOn ? "/W+" : "/W-") + (batch ? " /B+" : " /B-") +
                          " /I" + std::to_string(mark) + " FOO.PAS";
   uint16_t code = Run();
   FUZZ_CHECK(code == 0 || code == 1);
-  FUZZ_CHECK(qmacRan == (code == 1));
+  FUZZ_CHECK(qmacRan == (!plainList && code == 1));
+  if (plainList && code == 1) macroSource = sim::M().files["C:\\SRC\\ERRORS.MAC"];
+  FUZZ_CHECK(!sim::M().files.count("C:\\SRC\\$TEV$.TMB"));
   FUZZ_CHECK(!sim::M().executedWithPassMemory && sim::M().passMemory.empty());
   FUZZ_CHECK(!sim::M().files.count("C:\\SRC\\ERRORS.$$$"));
   FUZZ_CHECK(!sim::M().files.count("C:\\SRC\\$TEV$.TMP"));

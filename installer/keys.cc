@@ -21,42 +21,48 @@ static_assert(kMaxRows == ::kMaxRows, "rows");
 
 // In the order show writes them.
 const Key kKeys[] = {
-    {kTop, "temp_file", kString, FIELD(tempFileName), 79, "macro source, $T; at most 79"},
-    {kTop, "error_listing", kString, FIELD(errorListingName), 79, "$O; at most 79"},
-    {kTop, "macro_file", kString, FIELD(macroFileName), 79, "$M; at most 79"},
-    {kTop, "qmac_command", kString, FIELD(qmacCommandLine), 127, "at most 127"},
-    {kTop, "insertion_character", kByte, FIELD(insertionChar), 0,
+    {kTop, "temp_file", kString, FIELD(tempFileName), 79, kHostFileName, "macro source, $T"},
+    {kTop, "error_listing", kString, FIELD(errorListingName), 79, kHostFileName, "$O"},
+    {kTop, "macro_file", kString, FIELD(macroFileName), 79, kHostFileName, "$M"},
+    {kTop, "qmac_command", kString, FIELD(qmacCommandLine), 127, kHostCommandLine, ""},
+    {kTop, "insertion_character", kByte, FIELD(insertionChar), 0, 0,
      "0 to 255, written before line and column numbers"},
-    {kTop, "gnu_positions", kBit, FIELD(extensionFlags), kFlagGnuPositions,
+    {kTop, "gnu_positions", kBit, FIELD(extensionFlags), kFlagGnuPositions, 0,
      "line and column only right behind the lead-in, as in file:12:5"},
-    {kTop, "every_error", kBit, FIELD(extensionFlags), kFlagEveryError,
+    {kTop, "every_error", kBit, FIELD(extensionFlags), kFlagEveryError, 0,
      "a jump macro for every error line, not only the first ones"},
-    {kTop, "extensions", kRows, 0, 0, "no rows in the extension table"},
-    {kTop, "flags", kTable, 0, kFlags, nullptr},
-    {kTop, "macros", kTable, 0, kMacros, nullptr},
-    {kFlags, "Q", kBoolean, FIELD(q), 0, "create the QEdit macro file"},
-    {kFlags, "P", kBoolean, FIELD(p), 0, "pause for a key after an error"},
-    {kFlags, "B", kBoolean, FIELD(b), 0, "batch mode: write the startup macro"},
-    {kFlags, "G", kBoolean, FIELD(g), 0, "guess a missing file extension"},
-    {kFlags, "W", kBoolean, FIELD(w), 0,
+    {kTop, "every_file", kBit, FIELD(extensionFlags), kFlagEveryFile, 0,
+     "error lines of every file that a line begins with, not only FILE's"},
+    {kTop, "plain_list", kBit, FIELD(extensionFlags), kFlagPlainList, 0,
+     "the macro source in the host's line ends; with no qmac_command it is the macro file"},
+    {kTop, "swap", kBit, FIELD(extensionFlags), kFlagSwap, 0,
+     "DOS: swapped out to a file while the compiler and QMAC run"},
+    {kTop, "extensions", kRows, 0, 0, 0, "no rows in the extension table"},
+    {kTop, "flags", kTable, 0, kFlags, 0, nullptr},
+    {kTop, "macros", kTable, 0, kMacros, 0, nullptr},
+    {kFlags, "Q", kBoolean, FIELD(q), 0, 0, "create the QEdit macro file"},
+    {kFlags, "P", kBoolean, FIELD(p), 0, 0, "pause for a key after an error"},
+    {kFlags, "B", kBoolean, FIELD(b), 0, 0, "batch mode: write the startup macro"},
+    {kFlags, "G", kBoolean, FIELD(g), 0, 0, "guess a missing file extension"},
+    {kFlags, "W", kBoolean, FIELD(w), 0, 0,
      "write the annotated copy of the error listing; also selects the next and previous error "
      "macros"},
-    {kMacros, "startup", kTable, 0, kStartup, "two lines of at most 255"},
-    {kMacros, "jump_to_error", kTable, 0, kJumpToError, "two lines of at most 255"},
-    {kMacros, "next_error", kTable, 0, kNextError, "two lines of at most 255"},
-    {kMacros, "prev_error", kTable, 0, kPrevError, "two lines of at most 255"},
-    {kStartup, "line1", kString, FIELD(startup), 255, nullptr},
-    {kStartup, "line2", kString, static_cast<uint16_t>(FIELD(startup) + kLine2), 255, nullptr},
-    {kJumpToError, "line1", kString, FIELD(jumpToError), 255, nullptr},
-    {kJumpToError, "line2", kString, static_cast<uint16_t>(FIELD(jumpToError) + kLine2), 255, nullptr},
-    {kNextError, "line1", kString, FIELD(nextError), 255, nullptr},
-    {kNextError, "line2", kString, static_cast<uint16_t>(FIELD(nextError) + kLine2), 255, nullptr},
-    {kPrevError, "line1", kString, FIELD(prevError), 255, nullptr},
-    {kPrevError, "line2", kString, static_cast<uint16_t>(FIELD(prevError) + kLine2), 255, nullptr},
-    {kRow, "extension", kString, ROWFIELD(extension), 4, nullptr},
-    {kRow, "command", kString, ROWFIELD(commandLine), 64, nullptr},
-    {kRow, "unique", kString, ROWFIELD(uniqueString), 16, nullptr},
-    {kRow, "lead_in", kString, ROWFIELD(leadInString), 16, nullptr},
+    {kMacros, "startup", kTable, 0, kStartup, 0, "two lines of"},
+    {kMacros, "jump_to_error", kTable, 0, kJumpToError, 0, "two lines of"},
+    {kMacros, "next_error", kTable, 0, kNextError, 0, "two lines of"},
+    {kMacros, "prev_error", kTable, 0, kPrevError, 0, "two lines of"},
+    {kStartup, "line1", kString, FIELD(startup), 255, kHostMacroLine, nullptr},
+    {kStartup, "line2", kString, static_cast<uint16_t>(FIELD(startup) + kLine2), 255, kHostMacroLine, nullptr},
+    {kJumpToError, "line1", kString, FIELD(jumpToError), 255, kHostMacroLine, nullptr},
+    {kJumpToError, "line2", kString, static_cast<uint16_t>(FIELD(jumpToError) + kLine2), 255, kHostMacroLine, nullptr},
+    {kNextError, "line1", kString, FIELD(nextError), 255, kHostMacroLine, nullptr},
+    {kNextError, "line2", kString, static_cast<uint16_t>(FIELD(nextError) + kLine2), 255, kHostMacroLine, nullptr},
+    {kPrevError, "line1", kString, FIELD(prevError), 255, kHostMacroLine, nullptr},
+    {kPrevError, "line2", kString, static_cast<uint16_t>(FIELD(prevError) + kLine2), 255, kHostMacroLine, nullptr},
+    {kRow, "extension", kString, ROWFIELD(extension), 4, kHostExtension, nullptr},
+    {kRow, "command", kString, ROWFIELD(commandLine), 64, kHostCommandLine, nullptr},
+    {kRow, "unique", kString, ROWFIELD(uniqueString), 16, kHostMacroLine, nullptr},
+    {kRow, "lead_in", kString, ROWFIELD(leadInString), 16, kHostMacroLine, nullptr},
 };
 
 #undef FIELD
@@ -147,27 +153,32 @@ void KeyName(const Key& key, uint8_t row, Text& out) {
   out.Add(key.name);
 }
 
+bool CheckString(const Value& v, uint16_t limit, Text& why) {
+  if (v.type != kTypeString) {
+    why.Add("must be a string");
+    return false;
+  }
+  if (v.wide != 0) {
+    why.Add("holds the character U+");
+    why.AddHex4(v.wide);
+    why.Add(", beyond U+00FF: only characters U+0000 to U+00FF stand for bytes");
+    return false;
+  }
+  if (v.len > limit) {
+    why.Add("is ");
+    why.AddNumber(v.len);
+    why.Add(" characters long; the limit is ");
+    why.AddNumber(limit);
+    return false;
+  }
+  return true;
+}
+
 bool Store(uint8_t* block, const Key& key, uint8_t row, const Value& v, Text& why) {
   uint8_t* field = Field(block, key, row);
   switch (key.kind) {
     case kString:
-      if (v.type != kTypeString) {
-        why.Add("must be a string");
-        return false;
-      }
-      if (v.wide != 0) {
-        why.Add("holds the character U+");
-        why.AddHex4(v.wide);
-        why.Add(", beyond U+00FF: only characters U+0000 to U+00FF stand for bytes");
-        return false;
-      }
-      if (v.len > key.size) {
-        why.Add("is ");
-        why.AddNumber(v.len);
-        why.Add(" characters long; the limit is ");
-        why.AddNumber(key.size);
-        return false;
-      }
+      if (!CheckString(v, key.size, why)) return false;
       field[0] = static_cast<uint8_t>(v.len);
       for (uint16_t i = 0; i < v.len; ++i) field[1 + i] = static_cast<uint8_t>(v.bytes[i]);
       return true;
@@ -216,18 +227,22 @@ void TableReason(const Key& key, Text& why) {
     why.Add("must be a table");
 }
 
+bool CheckRowCount(uint32_t rows, uint32_t limit, Text& why) {
+  if (rows <= limit) return true;
+  why.Add("has ");
+  why.AddNumber(rows);
+  why.Add(" rows; the limit is ");
+  why.AddNumber(limit);
+  return false;
+}
+
 void EmptyRow(uint8_t* block, uint8_t row) {
   uint8_t* at = block + kRowsOffset + row * kRowSize;
   for (uint16_t i = 0; i < kRowSize; ++i) at[i] = 0;
 }
 
 bool SetRowCount(uint8_t* block, uint32_t rows, Text& why) {
-  if (rows > kMaxRows) {
-    why.Add("has ");
-    why.AddNumber(rows);
-    why.Add(" rows; the limit is 10");
-    return false;
-  }
+  if (!CheckRowCount(rows, kMaxRows, why)) return false;
   block[kRowCountOffset] = static_cast<uint8_t>(rows);
   block[kRowCountOffset + 1] = 0;
   return true;
@@ -237,6 +252,7 @@ namespace {
 
 struct Out {
   const Writer& w;
+  const Source& src;
   void Put(const char* s, uint16_t n) { w.put(w.context, s, n); }
   void Put(const char* s) { Put(s, Length(s)); }
   void End() { Put(w.lineEnd); }
@@ -249,12 +265,25 @@ struct Out {
     t.AddNumber(v);
     Put(t.data, t.len);
   }
+  uint16_t Limit(const Key& key) { return src.text != nullptr ? key.hostSize : key.size; }
+  uint16_t LimitOf(uint8_t section, const char* name) {
+    return Limit(*Find(section, name, Length(name)));
+  }
+  uint8_t Rows() { return src.text != nullptr ? src.rows(src.context) : static_cast<uint8_t>(StoredRowCount(src.block)); }
   // Strings are bytes; byte n is the character U+00nn.
-  void Quoted(const uint8_t* field, uint8_t capacity) {
-    uint8_t n = field[0] > capacity ? capacity : field[0];
+  void Quoted(const Key& key, uint8_t row) {
+    const char* data;
+    uint16_t n;
+    if (src.text != nullptr) {
+      src.text(src.context, key, row, data, n);
+    } else {
+      const uint8_t* field = Field(const_cast<uint8_t*>(src.block), key, row);
+      n = field[0] > key.size ? key.size : field[0];
+      data = reinterpret_cast<const char*>(field + 1);
+    }
     Put("\"");
-    for (uint8_t i = 0; i < n; ++i) {
-      uint8_t c = field[1 + i];
+    for (uint16_t i = 0; i < n; ++i) {
+      uint8_t c = static_cast<uint8_t>(data[i]);
       switch (c) {
         case '"': Put("\\\""); break;
         case '\\': Put("\\\\"); break;
@@ -275,26 +304,35 @@ struct Out {
     }
     Put("\"");
   }
+  // A string's note ends with its limit, a macro table's with its lines'.
   void Note(const Key& key) {
     if (key.note == nullptr) return;
     Put("  # ");
     Put(key.note);
+    if (key.kind == kString) {
+      if (key.note[0] != 0) Put("; ");
+      Put("at most ");
+      Number(Limit(key));
+    } else if (key.kind == kTable) {
+      Put(" at most ");
+      Number(LimitOf(static_cast<uint8_t>(key.size), "line1"));
+    }
   }
   // The plain keys of a section, one a line.
-  void Values(const uint8_t* block, uint8_t section, uint8_t row) {
+  void Values(uint8_t section, uint8_t row) {
     for (uint8_t i = 0; i < kKeyCount; ++i) {
       const Key& k = kKeys[i];
       if (k.section != section) continue;
-      uint8_t* f = Field(const_cast<uint8_t*>(block), k, row);
+      const uint8_t* f = Field(const_cast<uint8_t*>(src.block), k, row);
       if (k.kind == kTable) continue;
       if (k.kind == kRows) {
-        if (StoredRowCount(block) != 0) continue;
+        if (Rows() != 0) continue;
         Put(k.name);
         Put(" = []");
       } else {
         Put(k.name);
         Put(" = ");
-        if (k.kind == kString) Quoted(f, k.size);
+        if (k.kind == kString) Quoted(k, row);
         if (k.kind == kByte) Number(f[0]);
         if (k.kind == kBoolean) Put(f[0] != 0 ? "true" : "false");
         if (k.kind == kBit) Put((f[0] & k.size) != 0 ? "true" : "false");
@@ -309,11 +347,11 @@ struct Out {
     return false;
   }
   // The tables inside a section, each under its header.
-  void Tables(const uint8_t* block, uint8_t section) {
+  void Tables(uint8_t section) {
     for (uint8_t i = 0; i < kKeyCount; ++i) {
       const Key& k = kKeys[i];
       if (k.section != section || k.kind != kTable) continue;
-      if (HasValues(k.size)) {
+      if (HasValues(static_cast<uint8_t>(k.size))) {
         End();
         Text path;
         AddPath(k.section, path);
@@ -323,18 +361,18 @@ struct Out {
         Put("]");
         Note(k);
         End();
-        Values(block, k.size, 0);
+        Values(static_cast<uint8_t>(k.size), 0);
       }
-      Tables(block, k.size);
+      Tables(static_cast<uint8_t>(k.size));
     }
   }
 };
 
 }  // namespace
 
-void Show(const uint8_t* block, const char* programName, uint16_t nameLen, const char* applyHint,
+void Show(const Source& source, const char* programName, uint16_t nameLen, const char* applyHint,
           const Writer& w) {
-  Out o{w};
+  Out o{w, source};
   o.Put("# ZODADUDI settings installed in ");
   o.Put(programName, nameLen);
   o.End();
@@ -343,18 +381,32 @@ void Show(const uint8_t* block, const char* programName, uint16_t nameLen, const
   o.Line("# Strings are bytes: \\u0080 to \\u00FF stand for the bytes 80h to FFh.");
   o.Line("# A key left out keeps the value installed.");
   o.End();
-  o.Values(block, kTop, 0);
-  o.Tables(block, kTop);
+  o.Values(kTop, 0);
+  o.Tables(kTop);
   o.End();
-  o.Line("# The extension table, at most 10 rows, searched in order; the last row");
-  o.Line("# with the extension wins. extension: at most 4 (\"/1\" to \"/9\" for the");
-  o.Line("# switches), command: at most 64, unique and lead_in: at most 16.");
-  int16_t count = StoredRowCount(block);
-  for (int16_t r = 0; r < count; ++r) {
+  o.Put("# The extension table, at most ");
+  o.Number(source.text != nullptr ? kHostMaxRows : kMaxRows);
+  o.Line(" rows, searched in order; the last row");
+  o.Put("# with the extension wins. extension: at most ");
+  o.Number(o.LimitOf(kRow, "extension"));
+  o.Line(" (\"/1\" to \"/9\" for the");
+  o.Put("# switches), command: at most ");
+  o.Number(o.LimitOf(kRow, "command"));
+  o.Put(", unique and lead_in: at most ");
+  o.Number(o.LimitOf(kRow, "unique"));
+  o.Line(".");
+  uint8_t count = o.Rows();
+  for (uint8_t r = 0; r < count; ++r) {
     o.End();
     o.Line("[[extensions]]");
-    o.Values(block, kRow, static_cast<uint8_t>(r));
+    o.Values(kRow, r);
   }
+}
+
+void Show(const uint8_t* block, const char* programName, uint16_t nameLen, const char* applyHint,
+          const Writer& w) {
+  Source source{block, nullptr, nullptr, nullptr};
+  Show(source, programName, nameLen, applyHint, w);
 }
 
 }  // namespace keys

@@ -13,6 +13,13 @@ namespace keys {
 
 const uint16_t kBlockSize = 3508;
 const uint8_t kMaxRows = 10;
+// The POSIX program's settings files take longer values and more rows than
+// the block holds.
+const uint8_t kHostMaxRows = 64;
+const uint16_t kHostFileName = 4095;
+const uint16_t kHostExtension = 255;
+const uint16_t kHostCommandLine = 32767;
+const uint16_t kHostMacroLine = 32767;
 
 // The tables a key can live in.
 enum Section : uint8_t {
@@ -39,9 +46,11 @@ struct Key {
   uint8_t section;
   const char* name;
   uint8_t kind;
-  uint16_t offset;   // in the block; for a row key, in the row
-  uint8_t size;
-  const char* note;  // show's comment, or nullptr
+  uint16_t offset;    // in the block; for a row key, in the row
+  uint16_t size;      // a string's capacity in the block, a bit, a section
+  uint16_t hostSize;  // a string's limit in a POSIX settings file
+  // show's comment, or nullptr; a string's limit follows it.
+  const char* note;
 };
 
 extern const Key kKeys[];
@@ -93,6 +102,10 @@ struct Value {
 // 0-based for a row key). false with the reason in why; block unchanged.
 // A kRows key takes only an empty array here: rows come one by one.
 bool Store(uint8_t* block, const Key& key, uint8_t row, const Value& value, Text& why);
+// The checks of a string value against a limit; false with the reason.
+bool CheckString(const Value& value, uint16_t limit, Text& why);
+// The checks of a row count against a limit; false with the reason.
+bool CheckRowCount(uint32_t rows, uint32_t limit, Text& why);
 
 // The reason a table key given a plain value is refused.
 void TableReason(const Key& key, Text& why);
@@ -116,8 +129,21 @@ struct Writer {
 const char* const kHostApplyHint = "zodadudi-install apply PROGRAM FILE";
 const char* const kDosApplyHint = "ZODAINST APPLY PROGRAM FILE [NEW]";
 
-// The block as a settings file. programName goes in the first comment,
-// applyHint ("zodadudi-install apply PROGRAM FILE") in the second.
+// What show writes: a block, or with text set the values of a POSIX
+// program's settings, which may pass the block's limits.
+struct Source {
+  const uint8_t* block;  // every value that text does not give
+  // A string key's value (row 0-based), and the number of rows.
+  void (*text)(const void* context, const Key& key, uint8_t row, const char*& data, uint16_t& len);
+  uint8_t (*rows)(const void* context);
+  const void* context;
+};
+
+// The settings as a settings file. programName goes in the first comment,
+// applyHint ("zodadudi-install apply PROGRAM FILE") in the second. With
+// source.text set, the limits named are the POSIX program's.
+void Show(const Source& source, const char* programName, uint16_t nameLen, const char* applyHint,
+          const Writer& out);
 void Show(const uint8_t* block, const char* programName, uint16_t nameLen, const char* applyHint,
           const Writer& out);
 

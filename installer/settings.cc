@@ -19,10 +19,16 @@
 #define TOML_UNREACHABLE std::abort()
 #include <toml++/toml.h>
 
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "installer/block_file.h"
 
 #include "installer/keys.h"
 
@@ -46,6 +52,10 @@ std::string ShowSettings(const ConfigBlock& block, const std::string& programNam
 }
 
 std::string FromDosText(const std::string& text) {
+  // Only a Ctrl-Z and the bytes past 7Fh change: text without them stays.
+  bool plain = true;
+  for (char c : text) plain = plain && c != 0x1A && static_cast<unsigned char>(c) < 0x80;
+  if (plain) return text;
   std::string out;
   enum { kPlain, kBasic, kLiteral, kMultiBasic, kMultiLiteral, kComment } state = kPlain;
   auto at = [&](size_t i, const char* s) { return text.compare(i, strlen(s), s) == 0; };
@@ -110,11 +120,13 @@ namespace {
 std::string Str(const keys::Text& t) { return std::string(t.data, t.len); }
 
 // Feeds the parsed document to the shared key table, which checks and stores
-// every value.
+// every value: into a block with its limits, or with host set into the
+// settings of a POSIX program with theirs.
 class Walker {
  public:
-  Walker(const std::string& fileName, uint8_t* block, std::vector<std::string>& errors)
-      : fileName_(fileName), block_(block), errors_(errors) {}
+  Walker(const std::string& fileName, uint8_t* block, HostSettings* host,
+         std::vector<std::string>& errors)
+      : fileName_(fileName), block_(block), host_(host), errors_(errors) {}
 
   void Table(const toml::table& table, uint8_t section, const std::string& prefix, uint8_t row) {
     for (const auto& [k, node] : table) {
@@ -139,7 +151,7 @@ class Walker {
     keys::Text why;
     if (key.kind == keys::kTable) {
       if (const toml::table* t = node.as_table())
-        Table(*t, key.size, name + ".", 0);
+        Table(*t, static_cast<uint8_t>(key.size), name + ".", 0);
       else
         keys::TableReason(key, why), Error(&node, name, Str(why));
       return;
@@ -186,18 +198,30 @@ class Walker {
     } else if (node.is_table()) {
       v.type = keys::kTypeTable;
     }
-    if (!keys::Store(block_, key, row, v, why)) Error(&node, name, Str(why));
+    if (host_ != nullptr && key.kind == keys::kString) {
+      // Past 65535 bytes the length counts as 65535, still past every limit.
+      if (!keys::CheckString(v, key.hostSize, why)) return Error(&node, name, Str(why));
+      std::vector<std::string>& texts = key.section == keys::kRow ? host_->rows[row] : host_->text;
+      texts[keys::IndexOf(&key)] = bytes;
+      return;
+    }
+    if (!keys::Store(block_, key, row, v, why)) return Error(&node, name, Str(why));
+    if (host_ != nullptr && key.kind == keys::kRows) host_->rows.clear();
   }
 
   void Rows(const toml::array& rows, const std::string& name) {
     keys::Text why;
-    if (!keys::SetRowCount(block_, static_cast<uint32_t>(rows.size()), why)) {
+    bool fits = host_ != nullptr ? keys::CheckRowCount(static_cast<uint32_t>(rows.size()),
+                                                       keys::kHostMaxRows, why)
+                                 : keys::SetRowCount(block_, static_cast<uint32_t>(rows.size()), why);
+    if (!fits) {
       Error(&rows, name, Str(why));
       return;
     }
+    if (host_ != nullptr) host_->rows.assign(rows.size(), std::vector<std::string>(keys::kKeyCount));
     for (size_t i = 0; i < rows.size(); ++i) {
       std::string rowName = name + "[" + std::to_string(i + 1) + "]";
-      keys::EmptyRow(block_, static_cast<uint8_t>(i));
+      if (host_ == nullptr) keys::EmptyRow(block_, static_cast<uint8_t>(i));
       if (const toml::table* row = rows[i].as_table())
         Table(*row, keys::kRow, rowName + ".", static_cast<uint8_t>(i));
       else
@@ -207,6 +231,7 @@ class Walker {
 
   std::string fileName_;
   uint8_t* block_;
+  HostSettings* host_;
   std::vector<std::string>& errors_;
 };
 
@@ -227,16 +252,15 @@ void CheckLineLengths(const std::string& text, const std::string& fileName,
   }
 }
 
-}  // namespace
-
-bool ApplySettings(const std::string& document, const std::string& fileName, ConfigBlock& block,
-                   std::vector<std::string>& errors) {
+// The text as the parser takes it: a byte order mark skipped, and (lines)
+// the line lengths of both installers checked.
+bool Parse(const std::string& document, const std::string& fileName, bool lines, toml::table& root,
+           std::vector<std::string>& errors) {
   errors.clear();
   const std::string bom = "\xEF\xBB\xBF";
   std::string text = document.compare(0, bom.size(), bom) == 0 ? document.substr(bom.size()) : document;
-  CheckLineLengths(text, fileName, errors);
+  if (lines) CheckLineLengths(text, fileName, errors);
   if (!errors.empty()) return false;
-  toml::table root;
   try {
     root = toml::parse(FromDosText(text), fileName);
   } catch (const toml::parse_error& e) {
@@ -244,11 +268,119 @@ bool ApplySettings(const std::string& document, const std::string& fileName, Con
                      std::string(e.description()));
     return false;
   }
+  return true;
+}
+
+void TextOf(const void* context, const keys::Key& key, uint8_t row, const char*& data, uint16_t& len) {
+  const HostSettings& s = *static_cast<const HostSettings*>(context);
+  const std::string& t = key.section == keys::kRow ? s.rows[row][keys::IndexOf(&key)]
+                                                   : s.text[keys::IndexOf(&key)];
+  data = t.data();
+  len = static_cast<uint16_t>(t.size());
+}
+
+uint8_t RowsOf(const void* context) {
+  return static_cast<uint8_t>(static_cast<const HostSettings*>(context)->rows.size());
+}
+
+}  // namespace
+
+bool ApplySettings(const std::string& document, const std::string& fileName, ConfigBlock& block,
+                   std::vector<std::string>& errors) {
+  toml::table root;
+  if (!Parse(document, fileName, true, root, errors)) return false;
   ConfigBlock result = block;
-  Walker(fileName, reinterpret_cast<uint8_t*>(&result), errors).Table(root, keys::kTop, "", 0);
+  Walker(fileName, reinterpret_cast<uint8_t*>(&result), nullptr, errors).Table(root, keys::kTop, "", 0);
   if (!errors.empty()) return false;
   block = result;
   return true;
+}
+
+const std::string& HostSettings::Text(uint8_t section, const char* name, size_t row) const {
+  const keys::Key* key = keys::Find(section, name, static_cast<uint16_t>(strlen(name)));
+  return section == keys::kRow ? rows[row][keys::IndexOf(key)] : text[keys::IndexOf(key)];
+}
+
+HostSettings FromBlock(const ConfigBlock& block) {
+  HostSettings s;
+  s.block = block;
+  s.text.assign(keys::kKeyCount, std::string());
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&block);
+  auto field = [](const uint8_t* f, uint16_t capacity) {
+    return std::string(reinterpret_cast<const char*>(f + 1), f[0] > capacity ? capacity : f[0]);
+  };
+  for (uint8_t i = 0; i < keys::kKeyCount; ++i) {
+    const keys::Key& k = keys::kKeys[i];
+    if (k.kind == keys::kString && k.section != keys::kRow) s.text[i] = field(bytes + k.offset, k.size);
+  }
+  int16_t count = static_cast<int16_t>(block.rowCount[0] | (block.rowCount[1] << 8));
+  count = count < 0 ? 0 : count > kMaxRows ? kMaxRows : count;
+  for (int16_t r = 0; r < count; ++r) {
+    std::vector<std::string> row(keys::kKeyCount);
+    const uint8_t* rowBytes = reinterpret_cast<const uint8_t*>(&block.rows[r]);
+    for (uint8_t i = 0; i < keys::kKeyCount; ++i) {
+      const keys::Key& k = keys::kKeys[i];
+      if (k.section == keys::kRow) row[i] = field(rowBytes + k.offset, k.size);
+    }
+    s.rows.push_back(row);
+  }
+  return s;
+}
+
+bool ApplyHostSettings(const std::string& document, const std::string& fileName,
+                       HostSettings& settings, std::vector<std::string>& errors) {
+  toml::table root;
+  // The POSIX program's files take lines as long as its values.
+  if (!Parse(document, fileName, false, root, errors)) return false;
+  HostSettings result = settings;
+  Walker(fileName, reinterpret_cast<uint8_t*>(&result.block), &result, errors)
+      .Table(root, keys::kTop, "", 0);
+  if (!errors.empty()) return false;
+  settings = std::move(result);
+  return true;
+}
+
+std::string ShowHostSettings(const HostSettings& settings, const std::string& programName,
+                             const std::string& applyHint) {
+  std::string out;
+  keys::Writer w{Append, &out, "\n"};
+  keys::Source source{reinterpret_cast<const uint8_t*>(&settings.block), TextOf, RowsOf, &settings};
+  keys::Show(source, programName.data(),
+             static_cast<uint16_t>(programName.size() > 65535 ? 65535 : programName.size()),
+             applyHint.c_str(), w);
+  return out;
+}
+
+Read ReadSettingsFile(const std::string& name, bool required, std::string& text, std::string& why) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) {
+    if (!required && (errno == ENOENT || errno == ENOTDIR)) return Read::Absent;
+    why = "Cannot read " + name + ": " + strerror(errno);
+    return Read::Refused;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "Cannot read " + name + ": not a regular file";
+    return Read::Refused;
+  }
+  if ((st.st_uid != 0 && st.st_uid != geteuid()) || (st.st_mode & S_IWOTH) != 0) {
+    why = "Settings file not read: " + name +
+          ((st.st_mode & S_IWOTH) != 0 ? " is writable by every user" : " belongs to another user");
+    return Read::Refused;
+  }
+  std::string error;
+  if (!ReadWholeFile(name, text, error)) {
+    why = error;
+    return Read::Refused;
+  }
+  return Read::Done;
+}
+
+std::string SystemSettingsFile(const std::string& programFolder) {
+  std::string folder = programFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  size_t slash = folder.rfind('/');
+  std::string prefix = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+  return prefix + "/share/zodadudi/settings.toml";
 }
 
 }  // namespace installer

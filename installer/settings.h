@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "installer/keys.h"
 
 namespace installer {
 
@@ -24,6 +25,33 @@ std::string FromDosText(const std::string& text);
 // message a problem, each naming the file, the line and the key.
 bool ApplySettings(const std::string& document, const std::string& fileName, ConfigBlock& block,
                    std::vector<std::string>& errors);
+
+// The settings of a POSIX program: its block, then its settings files, which
+// take the POSIX limits (longer strings, up to 64 rows).
+struct HostSettings {
+  ConfigBlock block;                            // every value that is no string
+  std::vector<std::string> text;                // by key index: the strings outside rows
+  std::vector<std::vector<std::string>> rows;   // by row, then by key index
+  // The string of a key by its section and name; row 0-based for a row key.
+  const std::string& Text(uint8_t section, const char* name, size_t row = 0) const;
+};
+
+HostSettings FromBlock(const ConfigBlock& block);
+// As ApplySettings, with the POSIX limits; a row given starts empty.
+bool ApplyHostSettings(const std::string& document, const std::string& fileName,
+                       HostSettings& settings, std::vector<std::string>& errors);
+std::string ShowHostSettings(const HostSettings& settings, const std::string& programName,
+                             const std::string& applyHint);
+
+enum class Read { Absent, Done, Refused };
+// Reads a settings file into text: Absent when there is none and none is
+// required, Refused with the reason in why. A file that another user could
+// have written is refused, since its command lines would run as this one.
+Read ReadSettingsFile(const std::string& name, bool required, std::string& text, std::string& why);
+
+// The system settings file of a program in PREFIX/bin:
+// PREFIX/share/zodadudi/settings.toml, beside the program's folder.
+std::string SystemSettingsFile(const std::string& programFolder);
 
 }  // namespace installer
 

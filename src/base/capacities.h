@@ -24,6 +24,22 @@ const uint16_t kMessage = 8191;      // one message of Report
 const bool kCutIsError = true;
 // Host names: case kept, the extension after the last dot of the last part.
 const bool kHostNames = true;
+// The exit status of the compile and QMAC commands counts.
+const bool kCommandStatusCounts = true;
+// The host's command line: FILE may be an absolute name ("/home/me/x.c"),
+// "--" ends the switches, "--help" and "--version"; an option after FILE
+// that no template uses is an error.
+const bool kHostCommandLine = true;
+// The host's messages: errors on the error stream, the screens' own
+// characters in the console's character set, a closing line that counts
+// the errors, the usage screen's own way to change the defaults.
+const bool kHostMessages = true;
+// Settings files after the block, with rows of their own.
+const bool kSettingsFiles = true;
+const int16_t kRows = 64;
+// Folders may be shared with other users and hold links: the program's own
+// files are checked without following links and made by the program itself.
+const bool kSharedFolders = true;
 #else
 const uint16_t kFileName = 79;
 const uint16_t kFolder = 67;
@@ -38,6 +54,12 @@ const uint16_t kMacroLine = 255;
 const uint16_t kMessage = 255;
 const bool kCutIsError = false;
 const bool kHostNames = false;
+const bool kCommandStatusCounts = false;
+const bool kHostCommandLine = false;
+const bool kHostMessages = false;
+const bool kSettingsFiles = false;
+const int16_t kRows = 10;
+const bool kSharedFolders = false;
 #endif
 
 // The same on both: counters are decimal numbers of up to 10 digits; the

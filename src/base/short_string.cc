@@ -45,6 +45,50 @@ bool StrAppendDecimal(StrRef dst, uint32_t value) {
   return whole;
 }
 
+void StrIncrementDecimal(StrRef dst) {
+  uint16_t n = dst.Len(), i = n;
+  while (i > 0) {
+    char& digit = dst.data[--i];
+    if (digit != '9') {
+      ++digit;
+      return;
+    }
+    digit = '0';
+  }
+  // Every digit was a nine: a 1 in front, or the nines again without room.
+  if (n == dst.cap) {
+    while (i < n) dst.data[i++] = '9';
+    return;
+  }
+  dst.data[n] = '0';
+  dst.data[0] = '1';
+  dst.SetLen(static_cast<uint16_t>(n + 1));
+}
+
+void StrAddDecimal(StrRef dst, uint32_t value) {
+  uint16_t i = dst.Len();
+  uint8_t carry = 0;
+  while (value != 0 || carry != 0) {
+    if (i == 0) {
+      // A digit more in front; without room for it, nines throughout.
+      uint16_t n = dst.Len();
+      if (n == dst.cap) {
+        for (; i < n; ++i) dst.data[i] = '9';
+        return;
+      }
+      __builtin_memmove(dst.data + 1, dst.data, n);
+      dst.data[0] = '0';
+      dst.SetLen(static_cast<uint16_t>(n + 1));
+      i = 1;
+    }
+    char& digit = dst.data[--i];
+    uint8_t sum = static_cast<uint8_t>(digit - '0' + value % 10 + carry);
+    value /= 10;
+    carry = sum >= 10 ? 1 : 0;
+    digit = static_cast<char>('0' + sum - 10 * carry);
+  }
+}
+
 void StrDelete(StrRef dst, uint16_t from, uint16_t count) {
   uint16_t have = dst.Len();
   if (from >= have) return;

@@ -47,6 +47,13 @@ bool StrAssign(StrRef dst, StrView src);
 bool StrAppend(StrRef dst, StrView src);
 bool StrAppendChar(StrRef dst, char c);
 bool StrAppendDecimal(StrRef dst, uint32_t value);
+// Adds one to the decimal number in dst (empty counts as 0), digit by digit,
+// so that it never wraps and needs no division; a number that already fills
+// dst with nines stays as it is.
+void StrIncrementDecimal(StrRef dst);
+// Adds value to the decimal number in dst the same way; a sum that does not
+// fit gives nines throughout.
+void StrAddDecimal(StrRef dst, uint32_t value);
 // Removes count characters from position from (0-based).
 void StrDelete(StrRef dst, uint16_t from, uint16_t count);
 

@@ -17,8 +17,8 @@ int16_t FindExtensionEntry(StrView ext) {
   int16_t found = 0;
   for (int16_t i = 1; i <= RowCount(); ++i) {
     // DOS names are upper case already; host names match in any case.
-    bool same = cap::kHostNames ? StrEqualIgnoringCase(Row(i).extension.View(), key.View())
-                                : StrEqual(Row(i).extension.View(), key.View());
+    StrView row = Row(i).extension.View();
+    bool same = cap::kHostNames ? StrEqualIgnoringCase(row, key.View()) : StrEqual(row, key.View());
     if (same) found = i;
   }
   return found;
@@ -44,7 +44,9 @@ bool GuessExtension() {
     StrView ext = Row(i).extension.View();
     if (TryExtension(ext)) return true;
     if (!cap::kHostNames) continue;
-    ShortString<4> lower, upper;
+    ZODADUDI_SCRATCH ShortString<cap::kExtension> lower, upper;
+    lower.Clear();
+    upper.Clear();
     for (uint16_t k = 0; k < ext.len; ++k) {
       lower.AppendChar(LowCase(ext.data[k]));
       upper.AppendChar(UpCase(ext.data[k]));
@@ -78,7 +80,11 @@ void ResolveSourceFile(StrView param) {
     whole = g_run.fileName.AppendChar('.') && whole;
     if (FlagOn(g_config.g) && !g_run.specialExtensionGiven) guessed = GuessExtension();
   }
-  ReportIfCut(whole, "File name too long");
+  // Nothing is built from a name that did not fit (POSIX): the usage follows.
+  if (!ReportIfCut(whole, "File name too long")) {
+    g_run.mode = RunMode::ShowUsage;
+    return;
+  }
   // A drive letter and colon lead the directory only where the target has drives.
   bool hasDrive = g_run.directory.Length() >= 2 && g_run.directory.At(1) == ':';
   g_run.drive.Clear();

@@ -93,6 +93,31 @@ void ApplySwitch(StrView value) {
   }
 }
 
+// On the host a parameter that starts with '/' is FILE when its first part
+// names an entry of the root folder ("/home/me/x.c"), a switch otherwise.
+bool NamesRootEntry(StrView param) {
+  uint16_t end = 1;
+  while (end < param.len && !IsDirSeparator(param.data[end])) ++end;
+  if (end == 1) return false;
+  return FindFirstAny(SubView(param, 0, end)) == 0;
+}
+
+bool LeadsSwitch() {
+  if (g_leadChar == '/') return !cap::kHostCommandLine || !NamesRootEntry(g_param.View());
+  return g_leadChar == '-';
+}
+
+// The host's own words among the switches: "--" ends them, "--help" and
+// "--version" pick a screen.
+enum class HostWord : uint8_t { None, EndOfSwitches, Help, Version };
+
+HostWord HostWordOf(StrView param) {
+  if (StrEqual(param, Sv("--"))) return HostWord::EndOfSwitches;
+  if (StrEqual(param, Sv("--help"))) return HostWord::Help;
+  if (StrEqual(param, Sv("--version"))) return HostWord::Version;
+  return HostWord::None;
+}
+
 }  // namespace
 
 void NextParam() {
@@ -121,14 +146,27 @@ void ParseCommandLine() {
   // A value that was too long (POSIX) has been reported: the usage follows.
   if (!NoErrorYet()) g_run.mode = RunMode::ShowUsage;
 
-  while ((g_leadChar == '/' || g_leadChar == '-') && g_run.mode != RunMode::ShowUsage) {
-    ShortString<cap::kSwitchValue> value;
-    value.Assign(SubView(g_param.View(), 2, cap::kCurrentParam));
-    ApplySwitch(value.View());
+  while (LeadsSwitch() && g_run.mode != RunMode::ShowUsage) {
+    HostWord word = cap::kHostCommandLine ? HostWordOf(g_param.View()) : HostWord::None;
+    if (word == HostWord::EndOfSwitches) {
+      ++g_run.paramIndex;
+      NextParam();
+      break;
+    }
+    if (word == HostWord::Help || word == HostWord::Version) {
+      // Shown even when a settings file was refused: they tell how to mend it.
+      g_run.mode = word == HostWord::Help ? RunMode::ShowUsage : RunMode::ShowVersion;
+      if (cap::kSettingsFiles) g_run.settingsNotNeeded = true;
+    } else {
+      ShortString<cap::kSwitchValue> value;
+      value.Assign(SubView(g_param.View(), 2, cap::kCurrentParam));
+      ApplySwitch(value.View());
+    }
     ++g_run.paramIndex;
     NextParam();
   }
   if (g_run.mode == RunMode::ShowUsage) return;
+  if (cap::kHostCommandLine && g_run.mode == RunMode::ShowVersion) return;
 
   if (g_param.Empty()) {
     if (g_run.mode == RunMode::ShowDefaults) {

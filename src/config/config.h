@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/capacities.h"
 #include "base/short_string.h"
 
 struct MacroTemplate {
@@ -26,6 +27,9 @@ const int16_t kMaxRows = 10;
 // as it always did.
 const uint8_t kFlagGnuPositions = 0x01;  // GNU-style file:line:col positions
 const uint8_t kFlagEveryError = 0x02;    // a jump macro for every error line
+const uint8_t kFlagEveryFile = 0x04;     // an error line may name any existing file
+const uint8_t kFlagPlainList = 0x08;     // the macro source in the host's line ends
+const uint8_t kFlagSwap = 0x10;          // DOS: swapped out while a child runs
 
 // Every member is built of bytes, so the struct has no padding.
 struct ConfigBlock {
@@ -81,10 +85,91 @@ static_assert(sizeof(ConfigBlock) == 3508, "block size");
 // The live settings: the block as it lies in the program image.
 extern ConfigBlock g_config;
 
-// The row count as stored, clamped to 0..10.
-int16_t RowCount();
-// Row 1..RowCount().
-ExtensionEntry& Row(int16_t index);
 inline bool FlagOn(uint8_t flag) { return flag != 0; }
+
+// The text settings in force. On DOS they are the block's own fields, read
+// in place. On POSIX the program entry may put the values of the settings
+// files in their place, which may pass the block's field sizes and its 10
+// rows; their texts stay the entry's. Both offer View(), Length() and Empty().
+enum class NameSetting : uint8_t { TempFile, ErrorListing, MacroFile };
+enum class MacroSetting : uint8_t { Startup, JumpToError, NextError, PrevError };
+
+#if defined(ZODADUDI_POSIX_SIZES)
+
+struct SettingText {
+  const char* data;
+  uint16_t len;
+  StrView View() const { return StrView{data, len}; }
+  uint16_t Length() const { return len; }
+  bool Empty() const { return len == 0; }
+};
+
+struct MacroText {
+  // Two bytes behind data can be read, whatever the length (see MaxErrors).
+  SettingText line1;
+  SettingText line2;
+};
+
+struct RowText {
+  SettingText extension;
+  SettingText commandLine;
+  SettingText uniqueString;
+  SettingText leadInString;
+};
+
+struct TextSettings {
+  SettingText names[3];  // by NameSetting
+  SettingText qmacCommandLine;
+  MacroText macros[4];  // by MacroSetting
+  int16_t rowCount;     // 0..cap::kRows
+  RowText rows[cap::kRows];
+  // The settings files read, for the defaults screen.
+  uint8_t fileCount;
+  SettingText files[2];
+  // Not empty when a settings file was refused: the run reports it and
+  // stops, except for the usage screen and the version that --help and
+  // --version ask for.
+  SettingText refusal;
+};
+
+// In force from now on; null: the block's own again.
+void UseTextSettings(const TextSettings* settings);
+const TextSettings* TextSettingsInForce();
+
+SettingText Name(NameSetting which);
+SettingText QmacCommandLine();
+MacroText Macro(MacroSetting which);
+RowText Row(int16_t index);
+
+#else
+
+typedef MacroTemplate MacroText;
+typedef ExtensionEntry RowText;
+
+inline const ShortString<79>& Name(NameSetting which) {
+  return which == NameSetting::TempFile       ? g_config.tempFileName
+         : which == NameSetting::ErrorListing ? g_config.errorListingName
+                                              : g_config.macroFileName;
+}
+inline const ShortString<127>& QmacCommandLine() { return g_config.qmacCommandLine; }
+inline const MacroTemplate& Macro(MacroSetting which) {
+  return which == MacroSetting::Startup       ? g_config.startup
+         : which == MacroSetting::JumpToError ? g_config.jumpToError
+         : which == MacroSetting::NextError   ? g_config.nextError
+                                              : g_config.prevError;
+}
+inline const ExtensionEntry& Row(int16_t index) { return g_config.rows[index - 1]; }
+
+#endif
+
+// A plain list with no QMAC command line: the macro source itself becomes
+// the macro file, and no process makes it.
+inline bool MacroSourceIsTheList() {
+  return (g_config.extensionFlags & kFlagPlainList) != 0 && QmacCommandLine().Empty();
+}
+
+// The row count in force; the block's is clamped to 0..10.
+int16_t RowCount();
+// Row 1..RowCount() is Row(index).
 
 #endif

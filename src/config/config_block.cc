@@ -62,6 +62,13 @@ constexpr ConfigBlock ShippedBlock() {
   return c;
 }
 
+int16_t BlockRowCount() {
+  int16_t n = static_cast<int16_t>(g_config.rowCount[0] | (g_config.rowCount[1] << 8));
+  if (n < 0) return 0;
+  if (n > kMaxRows) return kMaxRows;
+  return n;
+}
+
 }  // namespace
 
 // Constant-initialised, writable and with external linkage, so that the
@@ -69,11 +76,57 @@ constexpr ConfigBlock ShippedBlock() {
 // the installer patches these bytes in the program file.
 __attribute__((used)) ConfigBlock g_config = ShippedBlock();
 
-int16_t RowCount() {
-  int16_t n = static_cast<int16_t>(g_config.rowCount[0] | (g_config.rowCount[1] << 8));
-  if (n < 0) return 0;
-  if (n > kMaxRows) return kMaxRows;
-  return n;
+#if defined(ZODADUDI_POSIX_SIZES)
+
+namespace {
+
+const TextSettings* g_textSettings = nullptr;
+
+template <uint16_t N>
+SettingText Text(const ShortString<N>& field) {
+  return SettingText{field.chars, field.Length()};
 }
 
-ExtensionEntry& Row(int16_t index) { return g_config.rows[index - 1]; }
+}  // namespace
+
+void UseTextSettings(const TextSettings* settings) { g_textSettings = settings; }
+const TextSettings* TextSettingsInForce() { return g_textSettings; }
+
+SettingText Name(NameSetting which) {
+  if (g_textSettings != nullptr) return g_textSettings->names[static_cast<uint8_t>(which)];
+  if (which == NameSetting::TempFile) return Text(g_config.tempFileName);
+  if (which == NameSetting::ErrorListing) return Text(g_config.errorListingName);
+  return Text(g_config.macroFileName);
+}
+
+SettingText QmacCommandLine() {
+  if (g_textSettings != nullptr) return g_textSettings->qmacCommandLine;
+  return Text(g_config.qmacCommandLine);
+}
+
+MacroText Macro(MacroSetting which) {
+  if (g_textSettings != nullptr) return g_textSettings->macros[static_cast<uint8_t>(which)];
+  const MacroTemplate& t = which == MacroSetting::Startup       ? g_config.startup
+                           : which == MacroSetting::JumpToError ? g_config.jumpToError
+                           : which == MacroSetting::NextError   ? g_config.nextError
+                                                                : g_config.prevError;
+  return MacroText{Text(t.line1), Text(t.line2)};
+}
+
+RowText Row(int16_t index) {
+  if (g_textSettings != nullptr) return g_textSettings->rows[index - 1];
+  const ExtensionEntry& e = g_config.rows[index - 1];
+  return RowText{Text(e.extension), Text(e.commandLine), Text(e.uniqueString),
+                 Text(e.leadInString)};
+}
+
+int16_t RowCount() {
+  if (g_textSettings != nullptr) return g_textSettings->rowCount;
+  return BlockRowCount();
+}
+
+#else
+
+int16_t RowCount() { return BlockRowCount(); }
+
+#endif

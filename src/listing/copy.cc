@@ -9,6 +9,7 @@ namespace {
 
 TextFile g_copy;
 bool g_copyWritten = false;
+bool g_copyKept = false;  // it holds the only whole listing: never deleted
 // Nothing is written before the first error line: a listing without one
 // is never copied.
 bool g_copyStarted = false;
@@ -32,6 +33,7 @@ void OpenCopy() {
   if (!CopyOn()) return;
   TextCreateTemp(g_copy, g_run.copyFileName.View());
   g_copyWritten = false;
+  g_copyKept = false;
   g_copyStarted = false;
 }
 
@@ -96,33 +98,53 @@ bool ReplaceFailed(StrView name, uint16_t code, const char* verb = "replace") {
   return false;
 }
 
+// NAME.$$B beside NAME.$$$ (the last character of from's name), or the next
+// free one (.$$C to .$$Z): never a name the file system finds taken, so
+// neither a file the run did not make nor from or to (both there now) under
+// another spelling. False when none is free.
+bool PickBackupName(StrRef backup, StrView from) {
+  StrAssign(backup, from);
+  char& last = backup.data[backup.Len() - 1];
+  for (last = 'B'; last <= 'Z'; ++last)
+    if (KindOfEntry(backup.View()) == EntryKind::None) return true;
+  return false;
+}
+
 }  // namespace
+
+bool ReplaceFile(StrView from, StrView to, bool& fromKept) {
+  if (RenameReplaces() || KindOfEntry(to) == EntryKind::None)
+    return FileRename(from, to) || ReplaceFailed(to, FileError());
+  // Where a rename cannot replace: to goes to a backup, from to its name, the
+  // backup is deleted; a failure puts to back.
+  ZODADUDI_SCRATCH ShortString<cap::kFileName> backup;
+  if (!PickBackupName(backup.Ref(), from)) {
+    // Every backup name is taken by files the run did not make: to goes
+    // first, and on a failure from keeps its bytes.
+    if (!FileDelete(to)) return ReplaceFailed(to, FileError());
+    if (FileRename(from, to)) return true;
+    fromKept = true;
+    return ReplaceFailed(from, FileError());
+  }
+  if (!FileRename(to, backup.View())) return ReplaceFailed(to, FileError());
+  if (!FileRename(from, to)) {
+    uint16_t code = FileError();
+    if (FileRename(backup.View(), to)) return ReplaceFailed(to, code);
+    // The old file stays under the backup's name.
+    return ReplaceFailed(backup.View(), FileError());
+  }
+  return FileDelete(backup.View()) || ReplaceFailed(backup.View(), FileError(), "delete");
+}
 
 bool KeepCopy() {
   if (!CopyOn()) return true;
   StrView copy = g_run.copyFileName.View();
-  StrView listing = g_run.errorListingName.View();
   // A copy that did not reach the disk whole never replaces the listing.
   if (!TextClose(g_copy)) {
     ReportTextFileFailure(g_copy, copy);
     return false;
   }
-  if (RenameReplaces() || KindOfEntry(listing) == EntryKind::None)
-    return FileRename(copy, listing) || ReplaceFailed(listing, FileError());
-  // Where a rename cannot replace: the listing to a backup, the copy to the
-  // listing's name, the backup deleted; a failure puts the listing back.
-  ZODADUDI_SCRATCH ShortString<cap::kFileName> backup;
-  backup.Assign(g_run.copyFileName);
-  backup.chars[backup.Length() - 1] = 'B';  // NAME.$$B beside NAME.$$$
-  FileDelete(backup.View());  // a leftover of ours
-  if (!FileRename(listing, backup.View())) return ReplaceFailed(listing, FileError());
-  if (!FileRename(copy, listing)) {
-    uint16_t code = FileError();
-    if (FileRename(backup.View(), listing)) return ReplaceFailed(listing, code);
-    // The compiler's listing stays under the backup's name.
-    return ReplaceFailed(backup.View(), FileError());
-  }
-  return FileDelete(backup.View()) || ReplaceFailed(backup.View(), FileError(), "delete");
+  return ReplaceFile(copy, g_run.errorListingName.View(), g_copyKept);
 }
 
 bool ReportCopyFailure() {
@@ -137,5 +159,5 @@ void DeleteTempFile(StrView name) {
 void DiscardCopy(bool reportClose) {
   if (!CopyOn()) return;
   if (!TextClose(g_copy) && reportClose) ReportCopyFailure();
-  DeleteTempFile(g_run.copyFileName.View());
+  if (!g_copyKept) DeleteTempFile(g_run.copyFileName.View());
 }

@@ -12,12 +12,17 @@ namespace {
 // $U and $L as SetUpMatchStrings left them, ready for the search of each line.
 CaseFreeNeedle g_unique;
 CaseFreeNeedle g_leadIn;
+// $U is the source name, which with GNU positions counts only as a name.
+bool g_uniqueIsName = false;
 
 }  // namespace
 
-void SetUpMatchStrings(const ExtensionEntry& row) {
+void SetUpMatchStrings(const RowText& row) {
+  // Only the row's own templates are expanded: the source name stands as it
+  // is, so that a name holding a $ (a$b.c) is found.
   if (!row.uniqueString.Empty()) {
-    g_run.uniqueString.Assign(row.uniqueString);
+    g_run.uniqueString.Assign(row.uniqueString.View());
+    ExpandPlaceholders(g_run.uniqueString.Ref(), ExpandFor::Text);
   } else {
     g_run.uniqueString.Assign(g_run.name);
     if (!g_run.extension.Empty()) {
@@ -25,23 +30,25 @@ void SetUpMatchStrings(const ExtensionEntry& row) {
       g_run.uniqueString.Append(g_run.extension);
     }
   }
-  if (!row.leadInString.Empty())
-    g_run.leadInString.Assign(row.leadInString);
-  else
+  if (!row.leadInString.Empty()) {
+    g_run.leadInString.Assign(row.leadInString.View());
+    ExpandPlaceholders(g_run.leadInString.Ref(), ExpandFor::Text);
+  } else {
     g_run.leadInString.Assign(g_run.uniqueString);
-  ExpandPlaceholders(g_run.uniqueString.Ref(), ExpandFor::Text);
-  ExpandPlaceholders(g_run.leadInString.Ref(), ExpandFor::Text);
+  }
   UpperCaseInPlace(g_run.uniqueString.Ref());
   UpperCaseInPlace(g_run.leadInString.Ref());
   PrepareNeedle(g_run.uniqueString.View(), g_unique);
   PrepareNeedle(g_run.leadInString.View(), g_leadIn);
+  g_uniqueIsName = row.uniqueString.Empty() && (g_config.extensionFlags & kFlagGnuPositions) != 0;
+  SetUpNamedFiles(row);
 }
 
 const CaseFreeNeedle& UniqueNeedle() { return g_unique; }
 
 const CaseFreeNeedle* NeedleOfEveryErrorLine() {
   StrView u = g_unique.text;
-  if (u.len == 0) return nullptr;
+  if (u.len == 0 || NamedFilesActive()) return nullptr;
   for (uint16_t i = 0; i < u.len; ++i)
     if (u.data[i] == '\r' || u.data[i] == '\n' || u.data[i] == 0x1A) return nullptr;
   return &g_unique;
@@ -83,8 +90,6 @@ bool ScanNumber(NumberScan& scan, uint8_t maxDigits, uint16_t maxSkip, bool colo
   return true;
 }
 
-namespace {
-
 // GNU positions, "file:LINE:COL" or "file(LINE,COL)": the line's first digit
 // is the first or second character after the lead-in; the column follows the
 // line digits after exactly one ':' or ','.
@@ -102,6 +107,27 @@ bool MatchGnuNumbers(NumberScan& scan, LineMatch& match) {
   return true;
 }
 
+namespace {
+
+// A name begins the text or follows a blank, a separator, a parenthesis or
+// a quote: "data.c:3" does not name a.c.
+bool BeginsAName(StrView text, uint16_t at) {
+  if (at == 0) return true;
+  char c = text.data[at - 1];
+  return c == ' ' || c == '\t' || c == '/' || c == '\\' || c == '(' || c == '\'' || c == '"' ||
+         c == '`';
+}
+
+uint16_t FindUnique(StrView text, uint16_t anchorFrom) {
+  uint16_t at = StrFindPrepared(text, g_unique, anchorFrom);
+  while (g_uniqueIsName && at != kNotFound && !BeginsAName(text, at)) {
+    uint16_t from = static_cast<uint16_t>(at + 1);
+    uint16_t next = StrFindPrepared(SubView(text, from, text.len), g_unique);
+    at = next == kNotFound ? kNotFound : static_cast<uint16_t>(from + next);
+  }
+  return at;
+}
+
 }  // namespace
 
 bool MatchLine(StrView line, LineMatch& match, uint16_t anchorFrom) {
@@ -112,7 +138,8 @@ bool MatchLine(StrView line, LineMatch& match, uint16_t anchorFrom) {
   // Searched as upper case without a copy; upper-casing leaves the digits and
   // colons that the number scans look at as they are.
   StrView text = SubView(line, 0, cap::kListingLine);
-  uint16_t uniqueAt = StrFindPrepared(text, g_unique, anchorFrom);
+  if (NamedFilesActive()) return MatchNamedFile(text, match);
+  uint16_t uniqueAt = FindUnique(text, anchorFrom);
   if (uniqueAt == kNotFound) return false;
   uint16_t at = StrEqual(g_run.leadInString.View(), g_run.uniqueString.View())
                     ? uniqueAt

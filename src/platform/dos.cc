@@ -1,4 +1,5 @@
 // The platform on MS-DOS: a .COM program calling DOS through int 21h.
+#include "base/capacities.h"
 #include "platform/dos_int.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
@@ -135,41 +136,106 @@ bool ExpandFullPath(StrView name, StrRef out) {
   return DosExpandPath(name, static_cast<char>('A' + (r.ax & 0xFF)), CurrentDir, out);
 }
 
-uint16_t FindFirstAny(StrView name) {
+namespace {
+
+// Find-first (4Eh) into our DTA: 0, or the DOS error code.
+uint16_t FindFirst(StrView name, uint16_t attributes) {
   Regs r;
   r.ax = 0x1A00;
   r.dx = Near(g_dta);
   Int21(r);
   r = Regs();
   r.ax = 0x4E00;
-  r.cx = 0x3F;
+  r.cx = attributes;
   r.dx = Near(Asciiz(name, g_nameA));
   return Int21(r) ? 0 : (r.ax == 0 ? 2 : r.ax);
 }
 
+// The attribute byte of the entry found: volume label, folder or device.
+bool FoundNoFile() { return (static_cast<uint8_t>(g_dta[0x15]) & (0x08 | 0x10 | 0x40)) != 0; }
+
+}  // namespace
+
+uint16_t FindFirstAny(StrView name) { return FindFirst(name, 0x3F); }
+
+bool FindRegularFile(StrView name, StrRef found) {
+  // Read-only, hidden and system files too; no folders.
+  if (FindFirst(name, 0x07) != 0 || FoundNoFile()) return false;
+  const char* entry = g_dta + 0x1E;
+  uint16_t n = 0;
+  while (n < 13 && entry[n] != 0) ++n;
+  return StrAssign(found, StrView{entry, n});
+}
+
+namespace {
+
+// Set by SwapWhileChildrenRun.
+bool g_swap = false;
+StrRef g_swapMacroSource{nullptr, 0}, g_swapMacroFile{nullptr, 0};
+const uint8_t* g_swapMacrosOn = nullptr;
+
+// A name's full form for the resident part; false when it does not fit.
+bool FullName(StrView name, char* out) {
+  ShortString<cap::kFileName> full;
+  if (!ExpandFullPath(name, full.Ref())) return false;
+  Asciiz(full.View(), out);
+  return true;
+}
+
+// The resident part's names: the swap file in TMP's folder, else the
+// current one, and the run's macro files. False when one does not fit.
+bool NameSwapFiles() {
+  ShortString<cap::kFileName> name;
+  if (!GetEnvVar("TMP", name.Ref())) return false;
+  if (!name.Empty()) {
+    char last = name.At(static_cast<uint16_t>(name.Length() - 1));
+    if (last != ':' && last != '\\') name.AppendChar('\\');
+  }
+  if (!name.Append("ZODADUDI.$$S") || !FullName(name.View(), SwapName)) return false;
+  uint16_t n = 0;
+  while (SwapName[n] != 0) ++n;
+  SwapNameLast = Near(SwapName + n - 1);
+  SwapMacros = *g_swapMacrosOn;
+  return SwapMacros == 0 ||
+         (FullName(g_swapMacroSource.View(), SwapMacroSource) && FullName(g_swapMacroFile.View(), SwapMacroFile));
+}
+
+}  // namespace
+
+void SwapWhileChildrenRun(const StrRef& macroSource, const StrRef& macroFile, const uint8_t* macrosOn) {
+  g_swap = true;
+  g_swapMacroSource = macroSource;
+  g_swapMacroFile = macroFile;
+  g_swapMacrosOn = macrosOn;
+}
+
+// The tail, the FCBs and the EXEC block lie in the resident part, so that
+// they stay when the program is swapped out.
 uint16_t ExecuteProgram(StrView path, StrView tail) {
   FlushConsole();
-  static char tailBuf[128];
   uint16_t n = tail.len > 126 ? 126 : tail.len;
-  tailBuf[0] = static_cast<char>(n);
-  for (uint16_t i = 0; i < n; ++i) tailBuf[1 + i] = tail.data[i];
-  tailBuf[1 + n] = '\r';
-  static char program[80];
-  Asciiz(SubView(path, 0, 79), program);
+  SwapTail[0] = static_cast<char>(n);
+  for (uint16_t i = 0; i < n; ++i) SwapTail[1 + i] = tail.data[i];
+  SwapTail[1 + n] = '\r';
+  Asciiz(SubView(path, 0, 79), SwapProgram);
   // Empty FCBs for the child's PSP.
-  static char fcb[16];
-  for (char& c : fcb) c = ' ';
-  fcb[0] = 0;
+  for (char& c : SwapFcb) c = ' ';
+  SwapFcb[0] = 0;
   uint16_t cs = dos::CodeSegment();
-  static dos::ExecBlock block;
+  dos::ExecBlock& block = SwapExecBlock;
   block.environment = 0;
-  block.tailOffset = Near(tailBuf);
+  block.tailOffset = Near(SwapTail);
   block.tailSegment = cs;
-  block.fcb1Offset = block.fcb2Offset = Near(fcb);
+  block.fcb1Offset = block.fcb2Offset = Near(SwapFcb);
   block.fcb1Segment = block.fcb2Segment = cs;
-  if (program[0] == 0) return 2;
-  return DosExec(program, &block);
+  if (SwapProgram[0] == 0) return 2;
+  if (g_swap && NameSwapFiles()) return SwapAndExec();
+  return DosExec(SwapProgram, &block);
 }
+
+// The child's status is not looked at on DOS.
+ChildEnd LastChildEnd() { return ChildEnd::Ok; }
+void DescribeLastChildEnd(StrRef) {}
 
 void HandBackVectors() {
   SetVector(0x23, g_oldBreakOff, g_oldBreakSeg);
@@ -199,8 +265,23 @@ void ConsoleLineEnd() {
   ConsoleWriteChar('\n');
 }
 
+namespace {
+
+// Standard input is the keyboard: IOCTL 4400h tells a device (bit 7) that is
+// the console input (bit 0).
+bool StdinIsKeyboard() {
+  Regs r;
+  r.ax = 0x4400;
+  return Int21(r) && (r.dx & 0x81) == 0x81;
+}
+
+}  // namespace
+
 bool ConsoleInputStatus() {
   FlushConsole();
+  // Only the keyboard is worth waiting for: NUL or a file that has ended
+  // gives nothing, ever.
+  if (!StdinIsKeyboard()) return true;
   Regs r;
   r.ax = 0x0B00;
   Int21(r);
@@ -209,7 +290,9 @@ bool ConsoleInputStatus() {
 
 void FlushKeyboardAndWrite(char c) {
   Regs r;
-  r.ax = 0x0C06;
+  // The flush (0Ch) reads a standard input that is no keyboard until it has
+  // nothing, which in DOSBox NUL or a file never has: then the character alone.
+  r.ax = StdinIsKeyboard() ? 0x0C06 : 0x0600;
   r.dx = static_cast<uint8_t>(c);
   Int21(r);
 }
@@ -361,10 +444,13 @@ bool RawRename(StrView from, StrView to) {
 
 EntryKind KindOfEntry(StrView name) {
   if (FindFirstAny(name) != 0) return EntryKind::None;
-  // The attribute byte of the entry found: volume label, folder or device.
-  const uint8_t kNotAFile = 0x08 | 0x10 | 0x40;
-  return (static_cast<uint8_t>(g_dta[0x15]) & kNotAFile) ? EntryKind::Other : EntryKind::RegularFile;
+  return FoundNoFile() ? EntryKind::Other : EntryKind::RegularFile;
 }
+
+// No links and no other users here.
+EntryKind KindOfName(StrView name) { return KindOfEntry(name); }
+int16_t RawCreateNew(StrView name) { return RawCreate(name); }
+bool LockWorkFolders(const StrView*, uint8_t, bool) { return true; }
 
 bool LoneLineFeedEndsLine() { return false; }
 

@@ -116,4 +116,30 @@ extern "C" __attribute__((regparm(0))) uint16_t DosExec(const char* program, dos
 extern "C" void DosBreakHandler();
 extern "C" void DosCriticalHandler();
 
+// ZODADUDI's resident part (dos/resident.S), which stays in memory while a child
+// runs with the rest of the program swapped out. SwapAndExec runs
+// SwapProgram as DosExec does, swapped out where the swap file SwapName can
+// be made and written (its letter at SwapNameLast counts on while names are
+// taken). When the program cannot come back, it removes the swap file and,
+// where SwapMacros is nonzero, SwapMacroSource, empties SwapMacroFile and
+// ends with 129. Names are full and NUL-terminated.
+extern "C" {
+extern char SwapProgram[80];
+extern char SwapTail[128];
+extern char SwapFcb[16];
+extern dos::ExecBlock SwapExecBlock;
+extern char SwapName[80];
+extern uint16_t SwapNameLast;
+extern char SwapMacroSource[80];
+extern char SwapMacroFile[80];
+extern uint8_t SwapMacros;
+uint16_t SwapAndExec();
+}
+
+struct StrRef;
+// Swaps the program out while its children run (dos.cc). The run's macro
+// source and macro file, whose current names the resident part is given at
+// each child, count as the run's while *macrosOn is nonzero.
+void SwapWhileChildrenRun(const StrRef& macroSource, const StrRef& macroFile, const uint8_t* macrosOn);
+
 #endif

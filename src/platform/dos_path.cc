@@ -4,7 +4,8 @@
 
 namespace {
 
-bool IsSeparatorOrColon(char c) { return c == ':' || IsDirSeparator(c); }
+// With host names a colon is an ordinary character of a name.
+bool IsSeparatorOrColon(char c) { return (c == ':' && !cap::kHostNames) || IsDirSeparator(c); }
 
 // Room for a base folder and a name of the target's sizes.
 typedef ShortString<cap::kJoinedPath> PathText;
@@ -73,4 +74,41 @@ bool SplitPath(StrView path, StrRef dir, StrRef name, StrRef ext) {
   uint16_t nameLen = dot == kNotFound ? rest.len : dot;
   whole = StrAssign(name, SubView(rest, 0, nameLen)) && whole;
   return StrAssign(ext, SubView(rest, nameLen, static_cast<uint16_t>(rest.len - nameLen))) && whole;
+}
+
+namespace {
+
+// The name as DOS stores it: in each part at most 8 characters before the
+// first dot and 3 after it, upper case. Gives the length written to out,
+// which has room for the name.
+uint16_t ShortForm(StrView name, char* out) {
+  uint16_t n = 0;
+  uint8_t room = 8;
+  bool dot = false;
+  for (uint16_t i = 0; i < name.len; ++i) {
+    char c = name.data[i];
+    if (IsSeparatorOrColon(c)) {
+      room = 8;
+      dot = false;
+    } else if (c == '.' && !dot) {
+      room = 3;
+      dot = true;
+    } else if (room == 0) {
+      continue;
+    } else {
+      --room;
+    }
+    out[n++] = UpCase(c);
+  }
+  return n;
+}
+
+}  // namespace
+
+bool SameFileName(StrView a, StrView b) {
+  if (cap::kHostNames) return StrEqual(a, b);
+  char shortA[cap::kFileName], shortB[cap::kFileName];
+  a = SubView(a, 0, cap::kFileName);
+  b = SubView(b, 0, cap::kFileName);
+  return StrEqual(StrView{shortA, ShortForm(a, shortA)}, StrView{shortB, ShortForm(b, shortB)});
 }

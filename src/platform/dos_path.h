@@ -25,4 +25,9 @@ bool DosExpandPath(StrView name, char currentDrive, CurrentDirOfDrive currentDir
 // to the name. False when a part was cut.
 bool SplitPath(StrView path, StrRef dir, StrRef name, StrRef ext);
 
+// True when a and b name one file as the file system sees the names: on DOS
+// in their 8.3 form (each part cut to 8 characters before its first dot and 3
+// after it, case ignored), with host names byte for byte.
+bool SameFileName(StrView a, StrView b);
+
 #endif

@@ -32,11 +32,22 @@ bool ExpandFullPath(StrView name, StrRef out);
 // Find-first with every attribute: 0 when an entry of any kind matches,
 // otherwise a DOS error code.
 uint16_t FindFirstAny(StrView name);
+// Find-first for a regular file, links followed: true when name is one;
+// found then holds the entry's name as the file system gives it back (DOS:
+// the 8.3 name found, which may be a cut of the name asked for).
+bool FindRegularFile(StrView name, StrRef found);
 
 // Runs a program with a command tail and waits for it. On DOS the path is cut
 // to 79 characters and the tail to 126. Gives the DOS error code (0 started,
 // 8 out of memory, other values other failures).
 uint16_t ExecuteProgram(StrView path, StrView tail);
+// How the program that ExecuteProgram started last ended. Break: ended by
+// SIGINT or SIGQUIT, or with status 130 or 131 (a shell's report of them).
+// DOS does not look at the status and answers Ok (cap::kCommandStatusCounts).
+enum class ChildEnd : uint8_t { Ok, Break, Failed };
+ChildEnd LastChildEnd();
+// That end as text: "exit status N" or "signal NAME".
+void DescribeLastChildEnd(StrRef out);
 // Break handling is given back around an execution and taken again after it.
 void HandBackVectors();
 void RetakeVectors();
@@ -50,6 +61,16 @@ bool AppendCommandValue(StrRef out, StrView value, bool isFileName);
 void ConsoleWrite(StrView text);
 void ConsoleWriteChar(char c);
 void ConsoleLineEnd();
+// Services of the host's messages, called only where cap::kHostMessages or
+// cap::kHostCommandLine is on (the DOS program has none of them):
+// console output goes to the error stream from true on and back to standard
+// output from false on, what was written before flushed first;
+void ConsoleSelectErrors(bool errors);
+// a character of the program's own screens, given in code page 437, in the
+// console's character set (UTF-8 where the locale says so);
+void ConsoleWriteGlyph(char cp437);
+// the version of the package that the program came in.
+StrView PackageVersion();
 // True when a keystroke waits; the key is not read.
 bool ConsoleInputStatus();
 // Discards every waiting key, then writes c straight to the console.
@@ -95,10 +116,23 @@ bool RawRename(StrView from, StrView to);
 uint16_t RawLastError();
 const uint16_t kErrNotRegularFile = 256;  // a link, folder, device or FIFO in the way
 
-enum class EntryKind : uint8_t { None, RegularFile, Other };
-// What the name stands for: nothing, a regular file, or anything else (a
-// folder, a device, a FIFO).
+enum class EntryKind : uint8_t { None, RegularFile, Other, Foreign };
+// What the name stands for, links followed: nothing, a regular file, or
+// anything else (a folder, a device, a FIFO).
 EntryKind KindOfEntry(StrView name);
+// The same for one of the program's own names, a link not followed: a link
+// is Other, and a regular file of another user Foreign (never on DOS).
+EntryKind KindOfName(StrView name);
+// Creates a file where nothing is, following no link: anything at name
+// fails. Handle, or -1. DOS: as RawCreate.
+int16_t RawCreateNew(StrView name);
+
+// Guards the working files against another run at once: a lock on the
+// folder of each name, taken in one fixed order and held until the program
+// ends (the system drops it when the program dies). With wait false, false
+// when another run holds one; a second call with wait true waits for it.
+// DOS: true.
+bool LockWorkFolders(const StrView* names, uint8_t count, bool wait);
 // Memory for the listing pass's buffers that the program does not keep while
 // a child runs: DOS grows the program's block into the room behind it, up
 // to the end of its segment (function 4Ah), and GivePassMemoryBack shrinks

@@ -6,8 +6,9 @@
 #include "base/short_string.h"
 
 // File-name values get every '\' turned into '/'. A value holding a byte the
-// shell could act on is put in single quotes, an inner quote as '"'"'.
-// False when out cut it.
+// shell could act on is put in single quotes, an inner quote as '"'"'. A
+// relative file name that starts a word and begins with '-' or holds '='
+// gets "./" in front. False when out cut it.
 bool AppendShellValue(StrRef out, StrView value, bool isFileName);
 
 #endif

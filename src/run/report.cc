@@ -6,6 +6,9 @@
 void Report(MessageKind kind, StrView text) {
   ZODADUDI_SCRATCH ShortString<cap::kMessage> message;
   message.Assign(text);
+  // On the host an error line and its bell go to the error stream.
+  bool toErrors = cap::kHostMessages && kind == MessageKind::Error;
+  if (toErrors) ConsoleSelectErrors(true);
   ConsoleWrite(Sv("ZODADUDI"));
   if (kind == MessageKind::Error) ConsoleWrite(Sv(" Error"));
   ConsoleWrite(Sv(":  "));
@@ -13,6 +16,7 @@ void Report(MessageKind kind, StrView text) {
   ConsoleLineEnd();
   if (kind != MessageKind::Error) return;
   ConsoleWriteChar('\a');
+  if (toErrors) ConsoleSelectErrors(false);
   g_run.exitCode = kExitError;
   if (FlagOn(g_config.p)) PauseForKey();
 }

@@ -6,6 +6,7 @@ RunState g_run;
 
 void ResetState() {
   g_run.specialExtensionGiven = false;
+  if (cap::kSettingsFiles) g_run.settingsNotNeeded = false;
   g_run.lookupExtension.Clear();
   g_run.errorNumber.Clear();
   g_run.sourceLine.Clear();
@@ -16,6 +17,9 @@ void ResetState() {
   g_run.uniqueString.Clear();
   g_run.leadInString.Clear();
   g_run.errorMessage.Clear();
+  g_run.listedErrors.Clear();
+  g_run.filesNamed = 0;
+  g_run.errorFile.Clear();
   g_run.exitCode = 0;
   SetUpWorkFiles();
 }

@@ -8,7 +8,8 @@
 #include "base/capacities.h"
 #include "base/short_string.h"
 
-enum class RunMode : uint8_t { ShowUsage, Compile, ShowDefaults };
+// ShowVersion only on the host (--version).
+enum class RunMode : uint8_t { ShowUsage, Compile, ShowDefaults, ShowVersion };
 
 struct RunState {
   RunMode mode = RunMode::ShowUsage;
@@ -37,6 +38,13 @@ struct RunState {
   ShortString<cap::kMacroLine> uniqueString;  // $U
   ShortString<cap::kMacroLine> leadInString;  // $L
   ShortString<cap::kMacroLine> errorMessage;  // $X: the error line after its numbers
+  // For the host's closing line: the errors in the list, in decimal (empty
+  // for none), and the files they name.
+  ShortString<cap::kCounter> listedErrors;
+  int32_t filesNamed = 0;
+  ShortString<cap::kFileName> errorFile;      // $G: the file the error line names
+  // --help or --version (POSIX): shown even when a settings file was refused.
+  bool settingsNotNeeded = false;
 };
 
 extern RunState g_run;
@@ -44,6 +52,7 @@ extern RunState g_run;
 // An exit code of this value or more means an error has been reported.
 const uint16_t kErrorReported = 128;
 const uint16_t kExitError = 129;
+const uint16_t kExitBreak = 255;  // the user's break
 
 inline bool NoErrorYet() { return g_run.exitCode < kErrorReported; }
 

@@ -23,10 +23,34 @@ bool PrefixTempDir(StrRef name, StrView tempDir) {
 namespace {
 
 // The block's name, then the override, then TMP's folder in front.
-bool SetUpName(ShortString<cap::kFileName>& name, const ShortString<79>& installed,
+bool SetUpName(ShortString<cap::kFileName>& name, StrView installed,
                const ShortString<cap::kFileName>* override, StrView tempDir) {
-  name.Assign(override == nullptr || override->Empty() ? installed.View() : override->View());
+  name.Assign(override == nullptr || override->Empty() ? installed : override->View());
   return tempDir.len == 0 || PrefixTempDir(name.Ref(), tempDir);
+}
+
+// The length of the folder part: up to the last separator or colon.
+uint16_t FolderEnd(StrView path) {
+  uint16_t end = 0;
+  for (uint16_t i = 0; i < path.len; ++i)
+    if (path.data[i] == ':' || IsDirSeparator(path.data[i])) end = static_cast<uint16_t>(i + 1);
+  return end;
+}
+
+// The macro source becomes the macro file by a rename: it lies in that
+// folder, so that the rename stays on one file system and drive, and under a
+// name of its own. False when the name was cut.
+bool PlaceMacroSource() {
+  StrRef temp = g_run.tempFileName.Ref();
+  StrDelete(temp, 0, FolderEnd(temp.View()));
+  StrView macro = g_run.macroFileName.View();
+  bool whole = PrefixTempDir(temp, SubView(macro, 0, FolderEnd(macro)));
+  // Never the macro file's own name as the file system sees it.
+  if (temp.Len() > 0 && SameFileName(temp.View(), macro)) {
+    char& last = temp.data[temp.Len() - 1];
+    last = last == '$' ? '#' : '$';
+  }
+  return whole;
 }
 
 }  // namespace
@@ -39,11 +63,11 @@ void SetUpWorkFiles() {
     char last = tempDir.At(static_cast<uint16_t>(tempDir.Length() - 1));
     if (last != ':' && !IsDirSeparator(last)) tempDir.AppendChar('\\');
   }
-  whole = SetUpName(g_run.tempFileName, g_config.tempFileName, nullptr,
+  whole = SetUpName(g_run.tempFileName, Name(NameSetting::TempFile).View(), nullptr,
                     tempDir.View()) && whole;
-  whole = SetUpName(g_run.errorListingName, g_config.errorListingName, &g_run.outputOverride,
+  whole = SetUpName(g_run.errorListingName, Name(NameSetting::ErrorListing).View(), &g_run.outputOverride,
                     tempDir.View()) && whole;
-  whole = SetUpName(g_run.macroFileName, g_config.macroFileName, &g_run.macroOverride,
+  whole = SetUpName(g_run.macroFileName, Name(NameSetting::MacroFile).View(), &g_run.macroOverride,
                     tempDir.View()) && whole;
 
   // The copy sits in the listing's own folder.
@@ -52,10 +76,10 @@ void SetUpWorkFiles() {
   g_run.copyFileName.Assign(dir);
   g_run.copyFileName.Append(name);
   whole = g_run.copyFileName.Append(".$$$") && whole;
-  // Never the listing's own name: a listing NAME.$$$ gets the copy NAME.$$C.
-  bool clash = cap::kHostNames
-                   ? StrEqual(g_run.copyFileName.View(), g_run.errorListingName.View())
-                   : StrEqualIgnoringCase(g_run.copyFileName.View(), g_run.errorListingName.View());
-  if (clash) g_run.copyFileName.chars[g_run.copyFileName.Length() - 1] = 'C';
+  // Never the listing's own name as the file system sees it: a listing
+  // NAME.$$$ (or NAME.$$$X on DOS) gets the copy NAME.$$C.
+  if (SameFileName(g_run.copyFileName.View(), g_run.errorListingName.View()))
+    g_run.copyFileName.chars[g_run.copyFileName.Length() - 1] = 'C';
+  if (MacroSourceIsTheList()) whole = PlaceMacroSource() && whole;
   ReportIfCut(whole, "Working file name too long (TMP, /O or /M)");
 }

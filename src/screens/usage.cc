@@ -24,7 +24,7 @@ void WriteOnOff(uint8_t flag) {
 
 void ShowUsage() {
   Line("");
-  Line("ZODADUDI:  Tevrunner  2.08  17-Nov-1989");
+  Line("ZODADUDI:  " ZODADUDI_VERSION_TEXT);
   Line("");
   Line("ZODADUDI /S /G /Q /B /W /P /Ichar /Ofile /Mfile /#  FILE  opts...");
   Line("");
@@ -53,6 +53,12 @@ void ShowUsage() {
   Line("FILE      is source file to compile.");
   Line("opts      are options to be passed to compiler commmand line");
   Line("");
+  if (cap::kHostMessages) {
+    Line("Install defaults with zodadudi-install, or set them in the settings file");
+    Line("~/.config/zodadudi/settings.toml ($ZODADUDI_SETTINGS names another one)");
+    return;
+  }
   Line("Use the full version of TEV.EXE to install defaults used");
   Line("Example:  TEV /Ctevsmall.exe");
 }
+

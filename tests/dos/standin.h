@@ -50,6 +50,45 @@ inline char* Decimal(uint32_t v, char* end) {
   return end;
 }
 
+// Splits the first word off text (blanks skipped) into word, NUL-terminated;
+// the rest of the text, its blanks skipped.
+inline const char* Word(const char* text, char* word, uint16_t cap) {
+  while (*text == ' ') ++text;
+  uint16_t n = 0;
+  while (*text != 0 && *text != ' ' && n < cap - 1) word[n++] = *text++;
+  word[n] = 0;
+  while (*text == ' ') ++text;
+  return text;
+}
+
+// Runs program with the command tail tail and waits: its exit code, or 254
+// when it cannot be started. The caller has shrunk its memory block.
+inline uint8_t Run(const char* program, const char* tail) {
+  static char block[130];
+  static char fcb[16];
+  static dos::ExecBlock exec;
+  uint16_t n = 0;
+  while (tail[n] != 0 && n < 126) {
+    block[1 + n] = tail[n];
+    ++n;
+  }
+  block[0] = static_cast<char>(n);
+  block[1 + n] = '\r';
+  for (char& c : fcb) c = ' ';
+  fcb[0] = 0;
+  uint16_t cs = dos::CodeSegment();
+  exec.environment = 0;
+  exec.tailOffset = dos::Near(block);
+  exec.tailSegment = cs;
+  exec.fcb1Offset = exec.fcb2Offset = dos::Near(fcb);
+  exec.fcb1Segment = exec.fcb2Segment = cs;
+  if (DosExec(program, &exec) != 0) return 254;
+  dos::Regs r;
+  r.ax = 0x4D00;
+  dos::Int21(r);
+  return static_cast<uint8_t>(r.ax & 0xFF);
+}
+
 }  // namespace standin
 
 #endif

@@ -91,11 +91,12 @@ std::vector<BadCase> Cases() {
       {"1000000 lines", Repeat("a line of compiler chatter\n", 999999) + kError},
       {"FILE of 300 characters", "", {"/P-", std::string(296, 'A') + ".PAS"}, {}, {129}},
       {"FILE of 79 characters", "F.PAS(2) x\n", {}, {}, {0}},
+      // Options past $9 are used by no template: refused before anything runs.
       {"200 parameters", kError, [] {
          std::vector<std::string> a = {"/1", "FOO.PAS"};
          for (int i = 0; i < 198; ++i) a.push_back("opt" + std::to_string(i));
          return a;
-       }()},
+       }(), {}, {129}},
       {"parameters with every byte", "", {"/P-", "/Q-", "/1", "FOO.PAS", AllBytes()}, {}, {0}},
       {"every byte as FILE", "", {"/P-", "/Q-", AllBytes()}, {}, {0, 129}},
       // The macro source cannot be made in a folder that is not there.
@@ -104,8 +105,8 @@ std::vector<BadCase> Cases() {
       // A listing that is there but cannot be read, or a copy that cannot be
       // made, is reported: the listing stays as the compiler left it.
       {"unreadable listing", kError, {"FOO.PAS"}, {}, {129}, nullptr, true},
-      // The shell cannot write the listing there: no listing, no errors.
-      {"listing folder read-only", kError, {"/Oro/ERRORS.LST", "FOO.PAS"}, {}, {0}, nullptr, true},
+      // The program cannot make the listing there: reported before the command runs.
+      {"listing folder read-only", kError, {"/Oro/ERRORS.LST", "FOO.PAS"}, {}, {129}, nullptr, true},
       // A link in the copy's place is refused, and the disk filling up
       // while the copy is written (its second write fails) is reported.
       {"link in the copy's place", Repeat(kError, 500), {"FOO.PAS"}, {}, {129}},

@@ -40,6 +40,7 @@ struct Scenario {
   const char* name;
   std::vector<std::string> args;
   std::string listing;
+  bool plainList = false;  // the macro source renamed over the macro file, no QMAC
 };
 
 std::string BigListing(bool withErrors) {
@@ -63,7 +64,7 @@ class Faults : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "no strace";
-    WriteScript(dir.Bin() + "/tpc", "cat listing.in\n");
+    WriteScript(dir.Bin() + "/tpc", "cat listing.in\n: > compiled\n");
     WriteScript(dir.Bin() + "/QMAC", "cp \"$2\" macro.src\nprintf 'new macros' > \"$1\"\n");
   }
   // The names the program uses: absolute through TMP, so that -P sees them.
@@ -78,7 +79,7 @@ class Faults : public ::testing::Test {
   Run Traced(const Scenario& s, const std::string& inject) {
     WriteFile(dir / "listing.in", s.listing);
     WriteFile(dir / "ERRORS.MAC", "old macros");
-    for (const char* f : {"ERRORS.LST", "ERRORS.$$$", "$TEV$.TMP", "macro.src"})
+    for (const char* f : {"ERRORS.LST", "ERRORS.$$$", "$TEV$.TMP", "macro.src", "compiled"})
       unlink((dir / f).c_str());
     Options o;
     o.program = kStrace;
@@ -94,7 +95,12 @@ class Faults : public ::testing::Test {
       o.args.push_back("-e");
       o.args.push_back(inject);
     }
-    o.args.push_back(ProgramPath());
+    if (s.plainList && plainListProgram.empty()) {
+      plainListProgram = CopyProgram(dir);
+      PatchBlock(plainListProgram, 3491, "\x08");
+      PatchBlock(plainListProgram, 1292, Field(""));
+    }
+    o.args.push_back(s.plainList ? plainListProgram : ProgramPath());
     // A switch value cannot start with '/': the folder is given with '\\'.
     o.args.push_back("/O" + Backslashed(dir / "ERRORS.LST"));
     o.args.push_back("/M" + Backslashed(dir / "ERRORS.MAC"));
@@ -110,20 +116,24 @@ class Faults : public ::testing::Test {
     return run;
   }
   TempDir dir;
+  std::string plainListProgram;
 };
 
 }  // namespace
 
 // Every open, read, write, close, rename and unlink of the listing, the copy,
 // the macro source and the macro file fails once, in turn. After each run the
-// listing is the compiler's output or the whole copy, the failure is reported
-// with exit 129, QMAC never sees an incomplete macro source, and no temporary
-// file stays but one whose own delete failed, as the message says.
+// listing is the compiler's output or the whole copy (or, when the program's
+// own listing could not be made before the command, empty or not there and
+// nothing ran), the failure is reported with exit 129, QMAC never sees an
+// incomplete macro source, and no temporary file stays but one whose own
+// delete failed, as the message says.
 TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
   const Scenario scenarios[] = {
       {"errors", {"/P-", "FOO.PAS"}, BigListing(true)},
       {"no errors", {"/P-", "FOO.PAS"}, BigListing(false)},
       {"errors, copy off", {"/P-", "/W-", "FOO.PAS"}, BigListing(true)},
+      {"errors, plain list", {"/P-", "FOO.PAS"}, BigListing(true), true},
   };
   int runs = 0;
   std::map<std::string, int> perCall;
@@ -132,6 +142,7 @@ TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
     ASSERT_EQ(clean.result.exitCode, s.listing.find("Error") != std::string::npos ? 1 : 0) << s.name;
     std::string copy = ReadFile(dir / "ERRORS.LST");
     std::string macros = ReadFile(dir / "macro.src");
+    std::string made = ReadFile(dir / "ERRORS.MAC");
     for (const Fault& f : kFaults) {
       int count = 0;
       for (const std::string& c : clean.calls)
@@ -143,13 +154,16 @@ TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
         ++runs;
         ++perCall[f.call];
         ASSERT_FALSE(r.injected.empty()) << what;
-        what += ": " + r.injected + "\n" + r.result.out;
+        what += ": " + r.injected + "\n" + r.result.out + r.result.err;
         EXPECT_EQ(r.result.exitCode, 129) << what;
-        EXPECT_NE(r.result.out.find(std::string("ZODADUDI Error:  Cannot ")), std::string::npos)
+        EXPECT_NE(r.result.err.find(std::string("ZODADUDI Error:  Cannot ")), std::string::npos)
             << what;
-        EXPECT_NE(r.result.out.find(std::string(": ") + f.reason + "\n"), std::string::npos) << what;
+        EXPECT_NE(r.result.err.find(std::string(": ") + f.reason + "\n"), std::string::npos) << what;
         std::string listing = ReadFile(dir / "ERRORS.LST");
-        EXPECT_TRUE(listing == s.listing || listing == copy) << what;
+        if (Exists(dir / "compiled"))
+          EXPECT_TRUE(listing == s.listing || listing == copy) << what;
+        else
+          EXPECT_EQ(listing, "") << what;
         if (Exists(dir / "macro.src")) EXPECT_EQ(ReadFile(dir / "macro.src"), macros) << what;
         for (const char* temp : {"ERRORS.$$$", "$TEV$.TMP"}) {
           bool itsDelete = std::string(f.call) == "unlink" &&
@@ -158,13 +172,19 @@ TEST_F(Faults, EveryCallOnThePassFilesFailsInTurn) {
           EXPECT_TRUE(itsDelete) << temp << " left: " << what;
           // The copy is named as the listing's folder was given.
           std::string shown = temp[0] == '$' ? dir / temp : Backslashed(dir / temp);
-          EXPECT_NE(r.result.out.find("Cannot delete " + shown + ": "), std::string::npos) << what;
+          EXPECT_NE(r.result.err.find("Cannot delete " + shown + ": "), std::string::npos) << what;
         }
-        // The old macro file never stays, unless its own create failed.
+        // The old macro file never stays, unless its own delete or create
+        // failed, as the message says; the macro file is empty or the whole
+        // one.
         std::string macroFile = ReadFile(dir / "ERRORS.MAC");
-        bool itsOpen = std::string(f.call) == "openat" &&
+        bool itsCall = (std::string(f.call) == "openat" || std::string(f.call) == "unlink") &&
                        r.injected.find(dir / "ERRORS.MAC") != std::string::npos;
-        if (!itsOpen) EXPECT_NE(macroFile, "old macros") << what;
+        if (!itsCall) EXPECT_NE(macroFile, "old macros") << what;
+        if (itsCall && macroFile == "old macros")
+          EXPECT_NE(r.result.err.find("\\ERRORS.MAC: " + std::string(f.reason)), std::string::npos)
+              << what;
+        EXPECT_TRUE(itsCall || macroFile.empty() || macroFile == made) << what;
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -123,6 +124,8 @@ std::vector<std::string> BuildEnv(const Options& o) {
   std::map<std::string, std::string> env;
   env["PATH"] = (o.cwd.empty() ? std::string() : o.cwd + "/bin:") + "/usr/bin:/bin";
   env["COMSPEC"] = "/bin/sh";
+  // The user's settings file would be read below it: never a real home.
+  if (!o.cwd.empty()) env["XDG_CONFIG_HOME"] = o.cwd;
   // In the sanitizer build a report must never pass for an ordinary exit code.
   env["ASAN_OPTIONS"] = "exitcode=86";
   env["UBSAN_OPTIONS"] = "exitcode=86:print_stacktrace=1";
@@ -201,6 +204,71 @@ Result Invoke(const Options& o) {
   if (r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error:") != std::string::npos)
     ADD_FAILURE() << "sanitizer report from " << program << ":\n" << r.err;
   return r;
+}
+
+std::string DosMark(const std::string& name) { return "ECHO " + name + ">>C:\\MARKS.TXT"; }
+
+namespace {
+
+double Seconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The last marker left, "" for none.
+std::string LastMark(const std::string& marks) {
+  std::string text = ReadFile(marks);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  size_t start = text.find_last_of("\r\n");
+  return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+}  // namespace
+
+std::string RunDosBox(const std::string& drive, const std::string& conf, const std::string& log,
+                      int quietSeconds) {
+  std::string marks = drive + "/MARKS.TXT";
+  unlink(marks.c_str());
+  pid_t pid = fork();
+  if (pid < 0) return "cannot start DOSBox: fork failed";
+  if (pid == 0) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execlp("dosbox", "dosbox", "-conf", conf.c_str(), "-exit", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(pid, pid);
+  std::string seen;
+  double lastChange = Seconds();
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    std::string now = ReadFile(marks);
+    if (now != seen) {
+      seen = now;
+      lastChange = Seconds();
+    } else if (Seconds() - lastChange > quietSeconds) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      std::string last = LastMark(marks);
+      return "DOSBox left no new marker for " + std::to_string(quietSeconds) +
+             " s and was ended; the case it hung in: " + (last.empty() ? "(before the first case)" : last);
+    }
+    usleep(100 * 1000);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "DOSBox failed (status " + std::to_string(status) + ") in the case " + LastMark(marks);
+  if (LastMark(marks) != "END") return "DOSBox ended in the case " + LastMark(marks) + ", before the batch's end";
+  return "";
 }
 
 }  // namespace e2e

@@ -14,8 +14,8 @@ const char* const kUnset = "\x01unset";
 struct Options {
   std::vector<std::string> args;
   std::string cwd;
-  // Added to a base of PATH (the folder's bin first) and COMSPEC=/bin/sh;
-  // kUnset removes a variable.
+  // Added to a base of PATH (the folder's bin first), COMSPEC=/bin/sh and
+  // XDG_CONFIG_HOME=cwd (no HOME); kUnset removes a variable.
   std::map<std::string, std::string> env;
   std::string program;     // default: the built zodadudi
   std::string stdinFile;   // default: /dev/null
@@ -64,12 +64,26 @@ std::string Field(const std::string& text);
 
 std::string Lines(const std::vector<std::string>& lines);  // each ended by LF
 
+// The first line of the POSIX preset's error list: Emacs opens the list in
+// compilation-mode by it.
+const char* const kListHeader = "-*- mode: compilation -*-\n";
+
 // Runs o's program (default: the built one) under strace so that its n-th
 // write to path fails with ENOSPC, as on a disk that fills up; the writes to
 // path go to log. Needs /usr/bin/strace.
 void FailNthWrite(Options& o, const std::string& path, int n, const std::string& log);
 // Whether log shows a write that succeeded and then the write that failed.
 bool FailedMidWrite(const std::string& log);
+// Runs a headless DOSBox on conf, its output into log. The batch it runs
+// leaves a marker as each case begins (the line DosMark gives, a line of
+// MARKS.TXT in the folder drive, mounted as C:); a DOSBox that leaves no new
+// one for quietSeconds hangs and is ended. Returns "" when DOSBox ended by
+// itself with status 0 after the marker "END", else what went wrong, naming
+// the case it was in.
+std::string RunDosBox(const std::string& drive, const std::string& conf, const std::string& log,
+                      int quietSeconds = 30);
+// The batch line that leaves the marker of a case.
+std::string DosMark(const std::string& name);
 
 }  // namespace e2e
 

@@ -67,9 +67,9 @@ TEST_F(HostNames, GccOnOrdinaryNames) {
       {dir.path(), "my prog.c", {}},
       {dir.path(), "PROG.C", {}},
       {deep, "a_source_file_with_a_long_name.c", {}},
+      // The row takes four options ($1 to $4).
       {dir.path(), "src/billing/invoice.c",
-       {"-Wall", "-Wextra", "-Wshadow", "-Isrc/billing/include", "-DINVOICE_WITH_A_LONG_NAME=1",
-        "-DANOTHER_LONG_DEFINITION_FOR_THE_LINE=2"}},
+       {"-Wall", "-Wextra", "-Wshadow", "-Isrc/billing/include"}},
   };
   for (const Case& c : cases) {
     WriteFile(c.cwd + "/" + c.file, kBrokenC);
@@ -87,8 +87,9 @@ TEST_F(HostNames, GccOnOrdinaryNames) {
   std::string name(200, 'W');
   WriteFile(dir / "src/billing/invoice.c", "#ifndef " + name + "\n#error cut\n#endif\n" + kBrokenC);
   Result r = Run(dir.path(), {"src/billing/invoice.c", "-Wall", "-Wextra", "-Isrc/billing/include", "-D" + name});
-  std::string shown = "gcc -fsyntax-only -Wall -Wextra -Isrc/billing/include -D" + name + " " +
-                      dir.path() + "/src/billing/invoice.c 2>./errors.lst\n";
+  // The row takes nine options: the five not given leave their blanks.
+  std::string shown = "gcc -fsyntax-only -Wall -Wextra -Isrc/billing/include -D" + name +
+                      std::string(5, ' ') + " " + dir.path() + "/src/billing/invoice.c 2>./errors.lst\n";
   EXPECT_EQ(r.out.substr(0, shown.size()), shown);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(JumpLines(ReadFile(dir / "errors.err")), std::vector<std::string>{"11"});
@@ -119,10 +120,37 @@ TEST_F(HostNames, ShippedRowsGuessLowerCaseFiles) {
   MakeDirs(dir / "v1.2");
   WriteFile(dir / "v1.2/.hidden.c", "");
   r = Invoke(Options{{"/Q-", "/P-", "v1.2/.hidden"}, dir.path()});
-  EXPECT_EQ(r.out, "ZODADUDI Error:  No matching command line found for extension \"\"\n\a");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ZODADUDI Error:  No matching command line found for extension \"\"\n\a");
   r = Invoke(Options{{"/Q-", "/P-", "/S", "v1.2/.hidden.c"}, dir.path()});
   EXPECT_NE(r.out.find("tcc -c -w " + dir.path() + "/v1.2/.hidden.c   >./ERRORS.LST"),
             std::string::npos);
+}
+
+// A name holding a $ is found in the listing: the source name, the default
+// unique string, is taken as it is. On POSIX a colon is part of a name, not
+// a drive.
+TEST_F(HostNames, DollarsAndColonsInNames) {
+  WriteScript(dir.Bin() + "/tpc", "cat listing.in\n");
+  WriteScript(dir.Bin() + "/QMAC", "cp \"$2\" macro.src\n");
+  for (std::string name : {"a$b.pas", "cost$1.pas", "x$$y.pas"}) {
+    WriteFile(dir / name, "");
+    WriteFile(dir / "listing.in", "chatter\n" + name + "(7) Error: x\n");
+    Result r = Invoke(Options{{"/P-", "/B-", "/W-", name}, dir.path()});
+    EXPECT_EQ(r.exitCode, 1) << name << "\n" << r.out;
+    EXPECT_EQ(ReadFile(dir / "macro.src"),
+              "@1 MacroBegin NextWindow BegLine GotoLine \"2\" Return MakeCtrOfScreen PrevWindow "
+              "BegLine GotoLine \"7\" Return GotoColumn \"\" Return MakeCtrOfScreen\r\n")
+        << name;
+  }
+  WriteScript(dir.Bin() + "/make", "printf '%s\\n' \"$@\" > make.args\n");
+  Result r = Invoke(Options{{"/Q-", "/2", "x:y.PAS"}, dir.path()});
+  EXPECT_EQ(r.out, "make  x:y\n\n");
+  EXPECT_EQ(ReadFile(dir / "make.args"), "x:y\n");
+  r = Invoke(Options{{"/Q-", "/P-", "/S", "a:b:c.pas"}, dir.path()});
+  EXPECT_NE(r.out.find("tpc /q    " + dir.path() + "/a:b:c.pas   >./ERRORS.LST\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("make  a:b:c\n"), std::string::npos) << r.out;
 }
 
 // Long lines reach the annotated listing whole, the trailer at their end;
@@ -147,7 +175,7 @@ TEST_F(HostNames, LongLinesRowsAndOptions) {
   EXPECT_EQ(copy.substr(0, 2 + message.size() + 3),
             "\r\n" + message.substr(0, 6) + y + "12" + message.substr(8) + y + "1");
   // The listing rows: the copy's first line is the empty one in front of an error.
-  EXPECT_EQ(ReadFile(dir / "errors.err"), dir / "foo.c:12: 2\n" + dir / "foo.c:7:1: 100006\n");
+  EXPECT_EQ(ReadFile(dir / "errors.err"), kListHeader + dir / "foo.c:12: 2\n" + dir / "foo.c:7:1: 100006\n");
   EXPECT_EQ(copy.find("foo.c:\xFF" "7:\xFF" "1: error: late"), 2 + message.size() + 3 + 2 + 100003 * 3);
   EXPECT_EQ(ReadFile(dir / "gcc.args"), Lines({"-fsyntax-only", option, dir / "foo.c"}));
 }
@@ -161,7 +189,7 @@ TEST_F(HostNames, NasmWritesOnlyItsOwnFiles) {
   ASSERT_EQ(stat("/dev/null", &before), 0);
   Result r = Run(dir.path(), {"prog.asm"});
   EXPECT_EQ(r.exitCode, 1) << r.out;
-  EXPECT_EQ(ReadFile(dir / "errors.err"), dir / "prog.asm:4: error: parser: instruction expected\n");
+  EXPECT_EQ(ReadFile(dir / "errors.err"), kListHeader + dir / "prog.asm:4: error: parser: instruction expected\n");
   ASSERT_EQ(stat("/dev/null", &after), 0);
   EXPECT_TRUE(S_ISCHR(after.st_mode));
   EXPECT_FALSE(Exists(dir / "errors.tmp.o"));

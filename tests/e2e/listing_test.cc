@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "e2e/harness.h"
@@ -32,8 +33,8 @@ class Listing : public ::testing::Test {
   }
   std::string File() const { return dir.path() + "/FOO.PAS"; }
   std::string Shown() const { return "tpc /q    " + File() + "   >./ERRORS.LST\n\n"; }
-  std::string QmacShown() const {
-    return "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n\nZODADUDI:  Macro file created for QEdit\n";
+  std::string QmacShown(int errors) const {
+    return "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n\n" + Closing(errors, 1);
   }
   std::string Macros() const { return ReadFile(dir / "macro.src"); }
   std::string Listed() const { return ReadFile(dir / "ERRORS.LST"); }
@@ -56,7 +57,7 @@ std::string Errors(int count, int firstLine = 1) {
 TEST_F(Listing, FirstErrorInRowThree) {
   Result r = Compile({"FOO.PAS"}, "Turbo Pascal\n\nFOO.PAS(12): Error 3: Unknown identifier.\n");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, Shown() + QmacShown());
+  EXPECT_EQ(r.out, Shown() + QmacShown(1));
   EXPECT_EQ(Macros(), StartupLines(File(), ".\\ERRORS.LST", "3", "12", "") +
                           NextPrevLines("FOO.PAS") + JumpLine("1", "3", "12", ""));
   EXPECT_EQ(Listed(), "Turbo Pascal\r\n\r\nFOO.PAS(" + kY + "12): Error 3: Unknown identifier." +
@@ -126,7 +127,7 @@ TEST_F(Listing, NothingBehindACtrlZIsRead) {
   WriteFile(dir / "ERRORS.MAC", "old macros");
   Result r = Compile({"FOO.PAS"}, "fine\x1A" "FOO.PAS(5) Error\n");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, Shown());
+  EXPECT_EQ(r.out, Shown() + Closing(0, 0));
   EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
   EXPECT_EQ(Listed(), "fine\x1A" "FOO.PAS(5) Error\n");
   EXPECT_FALSE(Exists(dir / "QMAC.args"));
@@ -240,10 +241,92 @@ TEST_F(Listing, InterpreterGoneBeforeQmac) {
   o.env["COMSPEC"] = dir.Bin() + "/onceshell";
   Result r = Compile({"FOO.PAS"}, "FOO.PAS(5) Error\n", o);
   EXPECT_EQ(r.exitCode, 129);
-  EXPECT_EQ(r.out, Shown() + "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n" +
-                       ErrorLine("DOS error on execution of target command line", true));
+  EXPECT_EQ(r.out, Shown() + "QMAC ./ERRORS.MAC '$TEV$.TMP' B N\n\n" + Pause());
+  EXPECT_EQ(r.err, ErrorText("DOS error on execution of target command line"));
   EXPECT_FALSE(Exists(dir / "QMAC.args"));
   ExpectTidy();
+}
+
+// A QMAC command that takes the macro source away itself has done its work.
+TEST_F(Listing, QmacThatMovesTheMacroSource) {
+  std::string copy = CopyProgram(dir);
+  PatchBlock(copy, 1292, Field("mv $T $M"));
+  Options o;
+  o.program = copy;
+  Result r = Compile({"FOO.PAS"}, "FOO.PAS(5) Error\n", o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, Shown() + "mv '$TEV$.TMP' ./ERRORS.MAC\n\n\n" + Closing(1, 1));
+  EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), StartupLines(File(), ".\\ERRORS.LST", "2", "5", "") +
+                                              NextPrevLines("FOO.PAS") + JumpLine("1", "2", "5", ""));
+  ExpectTidy();
+}
+
+// A copy left by an earlier run goes, also when the command writes no listing.
+TEST_F(Listing, StaleCopyGoesWhenTheCommandWritesNoListing) {
+  std::string copy = CopyProgram(dir);
+  PatchBlock(copy, 1422 + 5 * 104 + 5, Field("tpc $F"));  // row PAS without >$O
+  WriteScript(dir.Bin() + "/tpc", "exit 0\n");
+  WriteFile(dir / "ERRORS.$$$", "FOO.PAS(99) Error: stale\n");
+  WriteFile(dir / "ERRORS.MAC", "old macros");
+  Options o;
+  o.program = copy;
+  o.args = {"FOO.PAS"};
+  o.cwd = dir.path();
+  Result r = Invoke(o);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "tpc " + File() + "\n\n" + Closing(0, 0));
+  // The program made the listing before the command ran: it stays empty.
+  EXPECT_TRUE(Exists(dir / "ERRORS.LST"));
+  EXPECT_EQ(Listed(), "");
+  EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
+  ExpectTidy();
+}
+
+// A macro line or a QMAC command line too long for the host is an error, as
+// any other value that does not fit; the listing stays as the compiler left
+// it and QMAC does not run.
+TEST_F(Listing, MacroAndQmacLinesThatDoNotFit) {
+  std::vector<std::string> args = {"FOO.PAS"};
+  for (int i = 0; i < 9; ++i) args.push_back(std::string(4000, static_cast<char>('1' + i)));
+  struct Case { long offset; std::string field; const char* message; } cases[] = {
+      {780, "$1$2$3$4$5$6$7$8$9", "Macro line too long"},   // the jump template
+      {268, "$1$2$3$4$5$6$7$8$9", "Macro line too long"},   // the startup template
+      {1292, "QMAC $M $T $1$2$3$4$5$6$7$8$9", "Command line too long"},
+  };
+  for (const Case& c : cases) {
+    std::string copy = CopyProgram(dir);
+    PatchBlock(copy, c.offset, Field(c.field));
+    WriteFile(dir / "ERRORS.MAC", "old macros");
+    Options o;
+    o.program = copy;
+    std::string listing = "x\nFOO.PAS(5) Error\n";
+    Result r = Compile(args, listing, o);
+    EXPECT_EQ(r.exitCode, 129) << c.message;
+    EXPECT_EQ(r.out, Shown() + Pause()) << c.message;
+    EXPECT_EQ(r.err, ErrorText(c.message)) << c.message;
+    EXPECT_EQ(Listed(), listing) << c.message;
+    EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "") << c.message;
+    EXPECT_FALSE(Exists(dir / "QMAC.args")) << c.message;
+    ExpectTidy();
+  }
+}
+
+// $X alone is cut to fit the macro line: what follows it stays whole.
+TEST_F(Listing, MessageIsCutToFitTheMacroLine) {
+  std::string copy = CopyProgram(dir);
+  PatchBlock(copy, 780, Field("$X|$1$2$3$4$5$6$7$8"));
+  std::vector<std::string> args = {"/B-", "/W-", "FOO.PAS"};
+  std::string options;
+  for (int i = 0; i < 8; ++i) {
+    args.push_back(std::string(4000, static_cast<char>('1' + i)));
+    options += args.back();
+  }
+  Options o;
+  o.program = copy;
+  std::string message = std::string(1000, 'm') + std::string(1000, 'n');
+  Result r = Compile(args, "FOO.PAS(5) " + message + "\n", o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Macros(), message.substr(0, 32767 - 1 - 32000) + "|" + options + "\r\n");
 }
 
 TEST_F(Listing, CopyThatCannotBeCreated) {
@@ -251,7 +334,8 @@ TEST_F(Listing, CopyThatCannotBeCreated) {
   WriteFile(dir / "ERRORS.MAC", "old macros");
   Result r = Compile({"/P-", "FOO.PAS"}, "FOO.PAS(5) Error\n");
   EXPECT_EQ(r.exitCode, 129);
-  EXPECT_EQ(r.out, Shown() + "ZODADUDI Error:  Cannot create .\\ERRORS.$$$: not a regular file\n\a");
+  EXPECT_EQ(r.out, Shown());
+  EXPECT_EQ(r.err, ErrorText("Cannot create .\\ERRORS.$$$: not a regular file"));
   EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
   EXPECT_EQ(Listed(), "FOO.PAS(5) Error\n");
 }
@@ -271,7 +355,8 @@ TEST_F(Listing, CopyThatFailsMidWriteNeverReplacesTheListing) {
   Result r = Invoke(o);
   EXPECT_TRUE(FailedMidWrite(ReadFile(dir / "trace.log"))) << ReadFile(dir / "trace.log");
   EXPECT_EQ(r.exitCode, 129);
-  EXPECT_EQ(r.out, Shown() + "ZODADUDI Error:  Cannot write .\\ERRORS.$$$: disk full\n\a");
+  EXPECT_EQ(r.out, Shown());
+  EXPECT_EQ(r.err, ErrorText("Cannot write .\\ERRORS.$$$: disk full"));
   EXPECT_TRUE(Listed() == listing) << Listed().substr(0, 400);
   EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "");
   EXPECT_FALSE(Exists(dir / "QMAC.args"));
@@ -385,5 +470,110 @@ TEST_F(Listing, ALineEndOnTheLastByteOfABufferFill) {
                             JumpLine("2", std::to_string(lastRow), "12", "5"))
         << at;
     ExpectTidy();
+  }
+}
+
+// $X, the message behind the numbers: the ")", ":", "," blanks and tabs
+// that lead it are dropped, nothing else.
+TEST_F(Listing, MessageBehindTheNumbers) {
+  std::string copy = CopyProgram(dir);
+  PatchBlock(copy, 780, Field("$K[$X]"));
+  Options o;
+  o.program = copy;
+  struct Case { std::string line, message; } cases[] = {
+      {"FOO.PAS(3)\tmessage", "message"},
+      {"FOO.PAS(3,4):\t message", "message"},
+      {"FOO.PAS(3) \t)\t: ,x y", "x y"},
+      {"FOO.PAS(3)\t\t", ""},
+      {"FOO.PAS(3)-dash", "-dash"},
+      {"FOO.PAS(3);semi", ";semi"},
+      {"FOO.PAS(3)(paren", "(paren"},
+      {"FOO.PAS(3,4)\tafter the column\t", "after the column\t"},
+  };
+  std::string listing, want;
+  int k = 0;
+  for (const Case& c : cases) {
+    listing += c.line + "\n";
+    want += std::to_string(++k) + "[" + c.message + "]\r\n";
+  }
+  Result r = Compile({"/B-", "/W-", "FOO.PAS"}, listing, o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Macros(), want);
+}
+
+// With every error on, more errors than 16 bits count all reach the list,
+// each with its number.
+TEST_F(Listing, EveryErrorPastThe16BitRange) {
+  std::string copy = CopyProgram(dir);
+  PatchBlock(copy, 780, Field("$K $S"));
+  PatchBlock(copy, 3491, "\x02");
+  Options o;
+  o.program = copy;
+  std::string listing, want;
+  for (int i = 1; i <= 32800; ++i) {
+    listing += "FOO.PAS(" + std::to_string(i) + ") E\n";
+    want += std::to_string(i) + " " + std::to_string(i) + "\r\n";
+  }
+  Result r = Compile({"/B-", "/W-", "FOO.PAS"}, listing, o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Macros() == want) << Macros().size() << " bytes instead of " << want.size();
+}
+
+// A row with a lead-in string: the line is the number behind the lead-in,
+// whatever digits the file's name and folder hold.
+TEST_F(Listing, LeadInRowTakesTheLineBehindTheLeadIn) {
+  WriteScript(dir.Bin() + "/m2comp", "cat listing.in\n");
+  mkdir((dir / "src2").c_str(), 0755);
+  std::string file = dir / "src2/PROG1.MOD";
+  WriteFile(file, "");
+  Result r = Compile({"/P-", "/B-", "src2/PROG1.MOD"}, "Modula-2\nFile: " + file + ", Line 12, col 3: bad\n");
+  EXPECT_EQ(r.exitCode, 1);
+  std::string unique = "FILE: " + file;
+  for (char& ch : unique) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(Macros(), NextPrevLines(unique) + JumpLine("1", "2", "12", "3"));
+}
+
+// Something in the way at the macro source's name (another user's file, a
+// FIFO, a link) is refused and left as it was; the old macro file is
+// emptied and the listing stays as the compiler wrote it.
+TEST_F(Listing, SomethingInTheWayOfTheMacroSourceIsLeftAlone) {
+  std::string temp = dir / "$TEV$.TMP";
+  struct Case { const char* name; std::function<bool()> plant; const char* reason; } cases[] = {
+      {"another user's file",
+       [&] {
+         WriteFile(temp, "theirs");
+         return geteuid() == 0 && chown(temp.c_str(), 65534, 65534) == 0;
+       },
+       "in the way"},
+      {"a FIFO", [&] { return mkfifo(temp.c_str(), 0644) == 0; }, "not a regular file"},
+      {"a link", [&] {
+         WriteFile(dir / "victim", "precious");
+         return symlink((dir / "victim").c_str(), temp.c_str()) == 0;
+       },
+       "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    unlink(temp.c_str());
+    if (!c.plant()) {
+      std::cout << "skipped, needs root: " << c.name << "\n";
+      continue;
+    }
+    struct stat before;
+    ASSERT_EQ(lstat(temp.c_str(), &before), 0);
+    WriteFile(dir / "ERRORS.MAC", "old macros");
+    Result r = Compile({"/P-", "FOO.PAS"}, "FOO.PAS(5) Error\n");
+    EXPECT_EQ(r.exitCode, 129) << c.name;
+    EXPECT_EQ(r.out, Shown()) << c.name;
+    EXPECT_EQ(r.err, ErrorText(std::string("Cannot create $TEV$.TMP: ") + c.reason)) << c.name;
+    struct stat after;
+    ASSERT_EQ(lstat(temp.c_str(), &after), 0) << c.name << ": deleted";
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+    if (S_ISREG(after.st_mode)) EXPECT_EQ(ReadFile(temp), "theirs");
+    if (S_ISLNK(after.st_mode)) EXPECT_EQ(ReadFile(dir / "victim"), "precious");
+    EXPECT_EQ(ReadFile(dir / "ERRORS.MAC"), "") << c.name;
+    EXPECT_EQ(Listed(), "FOO.PAS(5) Error\n") << c.name;
+    EXPECT_FALSE(Exists(dir / "ERRORS.$$$")) << c.name;
+    EXPECT_FALSE(Exists(dir / "QMAC.args")) << c.name;
   }
 }

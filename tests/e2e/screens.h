@@ -15,6 +15,7 @@ struct Settings {
 
 inline std::string OnOff(bool on) { return on ? "Default: ON  (+):  " : "Default: OFF (-):  "; }
 
+// The usage screen as the DOS program shows it (CrLf makes its line ends).
 inline std::string UsageScreen(const Settings& s = Settings()) {
   std::string code = std::to_string(s.insertion);
   code = std::string(3 - code.size(), ' ') + code;
@@ -41,13 +42,38 @@ inline std::string UsageScreen(const Settings& s = Settings()) {
          "Example:  TEV /Ctevsmall.exe\n";
 }
 
+// The POSIX program's usage screen: it ends with its own way to change the
+// defaults.
+inline std::string PosixUsageScreen(const Settings& s = Settings()) {
+  std::string dos = UsageScreen(s);
+  std::string end = "Use the full version of TEV.EXE";
+  return dos.substr(0, dos.find(end)) +
+         "Install defaults with zodadudi-install, or set them in the settings file\n"
+         "~/.config/zodadudi/settings.toml ($ZODADUDI_SETTINGS names another one)\n";
+}
+
 // The key pause as it shows when the key has come (or stdin has ended).
 inline std::string Pause() {
   return "\nPress any key to continue \r" + std::string(25, ' ') + "\r";
 }
 
+// An error message and its bell, then the pause when P is on, on the one
+// console of the DOS program.
 inline std::string ErrorLine(const std::string& text, bool pause) {
   return "ZODADUDI Error:  " + text + "\n\a" + (pause ? Pause() : "");
+}
+
+// An error message and its bell as the POSIX program writes them to
+// standard error; the pause goes to standard output.
+inline std::string ErrorText(const std::string& text) { return "ZODADUDI Error:  " + text + "\n\a"; }
+
+// The POSIX program's closing line of a compile run with Q on.
+inline std::string Closing(int errors, int files, const std::string& macroFile = ".\\ERRORS.MAC") {
+  if (errors == 0) return "ZODADUDI:  No errors\n";
+  auto count = [](int n, const std::string& what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  return "ZODADUDI:  " + count(errors, "error") + " in " + count(files, "file") + ": " + macroFile + "\n";
 }
 
 }  // namespace e2e
@@ -102,6 +128,23 @@ inline std::string DefaultsScreen(const std::string& dir = "", bool q = true,
        "BegLine Find \"$I\" Return \"I\" Return " + line2 + "\n\n";
   s += "QMAC command line: " + qmac + "\n";
   return s;
+}
+
+// The defaults screen's rule as the POSIX program writes it under a UTF-8
+// locale: U+2500 for each CP437 C4h.
+inline std::string Utf8Rule() {
+  std::string dash = "\xE2\x94\x80";
+  std::string s;
+  for (int i = 0; i < 9; ++i) s += dash;
+  s += "   ";
+  for (int i = 0; i < 64; ++i) s += dash;
+  return s;
+}
+
+inline std::string WithUtf8Rule(std::string screen) {
+  std::string cp437 = std::string(9, '\xC4') + "   " + std::string(64, '\xC4');
+  size_t at = screen.find(cp437);
+  return at == std::string::npos ? screen : screen.replace(at, cp437.size(), Utf8Rule());
 }
 
 // A POSIX screen as the DOS program shows it: CR LF line ends.

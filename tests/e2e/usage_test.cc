@@ -10,7 +10,7 @@ namespace {
 
 struct Case {
   std::vector<std::string> args;
-  std::string before;  // message lines in front of the usage screen
+  std::string error;  // the message on standard error, or empty
   Settings settings;
   int exitCode;
 };
@@ -21,8 +21,8 @@ Settings With(void (*change)(Settings&)) {
   return s;
 }
 
-std::string Unrecognized(const std::string& letter, bool pause = true) {
-  return ErrorLine("Unrecognized command switch \"" + letter + "\"", pause);
+std::string Unrecognized(const std::string& letter) {
+  return ErrorText("Unrecognized command switch \"" + letter + "\"");
 }
 
 }  // namespace
@@ -58,20 +58,20 @@ TEST(Usage, SwitchesAndTheUsageScreen) {
       {{"/I2147483647", "/?"}, "", Settings(), 0},
       {{"/I00065", "/?"}, "", With([](Settings& s) { s.insertion = 65; }), 0},
       {{"/Ofoo.lst", "/Mx.mac", "/?"}, "", Settings(), 0},
-      {{"/I"}, ErrorLine("Insertion character missing on /I switch", true), Settings(), 129},
-      {{"/O"}, ErrorLine("File name missing on /O or /M switch", true), Settings(), 129},
-      {{"-m", "FOO.PAS"}, ErrorLine("File name missing on /O or /M switch", true), Settings(), 129},
+      {{"/I"}, ErrorText("Insertion character missing on /I switch"), Settings(), 129},
+      {{"/O"}, ErrorText("File name missing on /O or /M switch"), Settings(), 129},
+      {{"-m", "FOO.PAS"}, ErrorText("File name missing on /O or /M switch"), Settings(), 129},
       {{"/"}, Unrecognized(" "), Settings(), 129},
       {{"-"}, Unrecognized(" "), Settings(), 129},
       {{"/z"}, Unrecognized("Z"), Settings(), 129},
       {{"/0"}, Unrecognized("0"), Settings(), 129},
       {{"/Q-", "/Z"}, Unrecognized("Z"), With([](Settings& s) { s.q = false; }), 129},
-      {{"/P-", "/Z"}, Unrecognized("Z", false), With([](Settings& s) { s.p = false; }), 129},
+      {{"/P-", "/Z"}, Unrecognized("Z"), With([](Settings& s) { s.p = false; }), 129},
       {{"/Z", "/Q-"}, Unrecognized("Z"), Settings(), 129},
       {{"/S", "/?"}, "", Settings(), 0},
       {{"/?", "/S"}, "", Settings(), 0},
-      {{"/Q-"}, ErrorLine("File name missing", true), With([](Settings& s) { s.q = false; }), 129},
-      {{"/P-", "/W-"}, ErrorLine("File name missing", false),
+      {{"/Q-"}, ErrorText("File name missing"), With([](Settings& s) { s.q = false; }), 129},
+      {{"/P-", "/W-"}, ErrorText("File name missing"),
        With([](Settings& s) { s.p = false; s.w = false; }), 129},
   };
   TempDir dir;
@@ -79,7 +79,11 @@ TEST(Usage, SwitchesAndTheUsageScreen) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     Result r = Invoke(Options{c.args, dir.path()});
-    EXPECT_EQ(r.out, c.before + UsageScreen(c.settings)) << shown;
+    // The error line goes to standard error; the pause (P on) and the
+    // screen stay on standard output.
+    bool pause = !c.error.empty() && c.settings.p;
+    EXPECT_EQ(r.out, (pause ? Pause() : "") + PosixUsageScreen(c.settings)) << shown;
+    EXPECT_EQ(r.err, c.error) << shown;
     EXPECT_EQ(r.exitCode, c.exitCode) << shown;
   }
 }
@@ -87,13 +91,13 @@ TEST(Usage, SwitchesAndTheUsageScreen) {
 TEST(Usage, TmpMovesABareListingNameOnly) {
   TempDir dir;
   Result r = Invoke(Options{{"/?"}, dir.path(), {{"TMP", "/var/tmp"}}});
-  EXPECT_EQ(r.out, UsageScreen());
+  EXPECT_EQ(r.out, PosixUsageScreen());
   std::string copy = CopyProgram(dir);
   PatchBlock(copy, 106, Field("ERRORS.LST"));
   r = Invoke(Options{{"/?"}, dir.path(), {{"TMP", "/var/tmp"}}, copy});
   Settings s;
   s.listing = "/var/tmp\\ERRORS.LST";
-  EXPECT_EQ(r.out, UsageScreen(s));
+  EXPECT_EQ(r.out, PosixUsageScreen(s));
 }
 
 TEST(Usage, EachArgumentIsOneParameterAndEmptyOnesAreSkipped) {
@@ -101,11 +105,12 @@ TEST(Usage, EachArgumentIsOneParameterAndEmptyOnesAreSkipped) {
   Result r = Invoke(Options{{"/G-", "", "/?"}, dir.path()});
   Settings s;
   s.g = false;
-  EXPECT_EQ(r.out, UsageScreen(s));
+  EXPECT_EQ(r.out, PosixUsageScreen(s));
   EXPECT_EQ(r.exitCode, 0);
   // A tab inside an argument does not split it: "/?" is part of /G's value.
   s.p = false;
   r = Invoke(Options{{"/P-", "/G-\t/?"}, dir.path()});
-  EXPECT_EQ(r.out, ErrorLine("File name missing", false) + UsageScreen(s));
+  EXPECT_EQ(r.out, PosixUsageScreen(s));
+  EXPECT_EQ(r.err, ErrorText("File name missing"));
   EXPECT_EQ(r.exitCode, 129);
 }

@@ -57,6 +57,38 @@ struct Cross {
   std::string fromDos;
 };
 
+// A settings file whose show is longer than 4 KB.
+std::string BigSettings() {
+  std::string line, s;
+  for (int i = 0; i < 255; ++i) line += "\\u00FF";
+  for (std::string m : {"startup", "jump_to_error", "next_error", "prev_error"})
+    s += "[macros." + m + "]\nline1 = \"" + line + "\"\nline2 = \"" + line + "\"\n";
+  return s;
+}
+
+// Program files with the block at an offset of our choosing.
+struct Placed {
+  std::string folder, image;
+};
+std::vector<Placed> PlacedBlocks(const std::string& block) {
+  std::vector<Placed> out;
+  // ZODAINST reads 1024 bytes, then 1000 behind the 24 it keeps.
+  for (size_t at : {0, 1, 998, 999, 1000, 1001, 1023, 1024, 1999, 2000, 2001, 3001})
+    out.push_back({"OFF" + std::to_string(at), std::string(at, 'p') + block + "tail"});
+  out.push_back({"PARTIAL", std::string(990, 'p') + block.substr(0, 20) + block + "tail"});
+  out.push_back({"ATEND", std::string(1001, 'p') + block});
+  return out;
+}
+
+struct LongLine {
+  std::string folder, settings;
+};
+std::vector<LongLine> LongLines() {
+  std::string key = "insertion_character = 7";
+  return {{"LINE4096", key + std::string(4096 - key.size(), ' ') + "\n"},
+          {"LINE4097", key + std::string(4097 - key.size(), ' ') + "\ninsertion_character = 300\n"}};
+}
+
 class Zodainst : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
@@ -66,7 +98,7 @@ class Zodainst : public ::testing::Test {
     mkdir(pkg.c_str(), 0755);
     unpacked_ = Sh("cd '" + pkg + "' && '" + kCmake + "' -E tar xf '" + kBuild + "/ZODADUDI.ZIP'");
     mkdir((c / "BIN").c_str(), 0755);
-    for (std::string com : {"TPC.COM", "QMAC.COM", "SUBST.COM"})
+    for (std::string com : {"TPC.COM", "QMAC.COM", "SUBST.COM", "ERRTO.COM"})
       WriteFile(c / ("BIN/" + com), ReadFile(kBuild + "/" + com));
     shipped_ = ReadFile(pkg + "/ZODADUDI.COM");
     // DOSBox's autoexec holds only a few KB: the run is a batch file of its own.
@@ -80,7 +112,7 @@ class Zodainst : public ::testing::Test {
               "insertion_character = 42  # 0 to 255, written before line and column numbers\r\n"
               "command = \"tpc /q    $F   >$O\"\r\n"
               "command = \"tpc /new $F >$O\"\r\n");
-    batch += "CD \\PKG\nZODAINST SHOW ZODADUDI.COM >SHOWN.TXT\n" + Levels("SHOW") +
+    batch += DosMark("PKG") + "\nCD \\PKG\nZODAINST SHOW ZODADUDI.COM >SHOWN.TXT\n" + Levels("SHOW") +
              "COPY SHOWN.TXT EDITED.TXT\nC:\\BIN\\SUBST EDITED.TXT\n"
              "ZODAINST APPLY ZODADUDI.COM EDITED.TXT >APPLY.TXT\n" + Levels("APPLY") +
              "ZODADUDI FOO.PAS >RUN.TXT\nVER >VER.TXT\n";
@@ -91,7 +123,7 @@ class Zodainst : public ::testing::Test {
       std::string folder = "X" + std::to_string(++n);
       mkdir((c / folder).c_str(), 0755);
       WriteFile(c / (folder + "/ZODADUDI.COM"), shipped_);
-      batch += "CD \\" + folder + "\n";
+      batch += DosMark(folder) + "\nCD \\" + folder + "\n";
       if (k.fromDos.empty())
         WriteFile(c / (folder + "/S.TXT"), k.settings);
       else
@@ -112,7 +144,7 @@ class Zodainst : public ::testing::Test {
     auto fail = [&](const std::string& folder, std::map<std::string, std::string> files, const std::string& command) {
       mkdir((c / folder).c_str(), 0755);
       for (const auto& f : files) WriteFile(c / (folder + "/" + f.first), f.second);
-      batch += "CD \\" + folder + "\n" + command + " >OUT.TXT\n" + Levels("R");
+      batch += DosMark(folder) + "\nCD \\" + folder + "\n" + command + " >OUT.TXT\n" + Levels("R");
     };
     std::string settings = "insertion_character = 7\n";
     std::string noBlock = shipped_, twice = shipped_ + shipped_.substr(FindBlock(shipped_), 3508);
@@ -127,19 +159,40 @@ class Zodainst : public ::testing::Test {
     fail("NOPROG", {{"S.TXT", settings}}, "C:\\PKG\\ZODAINST APPLY ZODADUDI.COM S.TXT");
     fail("NOSET", {{"ZODADUDI.COM", shipped_}}, "C:\\PKG\\ZODAINST APPLY ZODADUDI.COM S.TXT");
     fail("NOBLOCK", {{"ZODADUDI.COM", noBlock}, {"S.TXT", settings}}, "C:\\PKG\\ZODAINST APPLY ZODADUDI.COM S.TXT");
-    fail("SHOWNOB", {{"ZODADUDI.COM", noBlock}}, "C:\\PKG\\ZODAINST SHOW ZODADUDI.COM");
     fail("TWICE", {{"ZODADUDI.COM", twice}, {"S.TXT", settings}}, "C:\\PKG\\ZODAINST APPLY ZODADUDI.COM S.TXT");
     fail("NOEND", {{"ZODADUDI.COM", endless}, {"S.TXT", settings}}, "C:\\PKG\\ZODAINST APPLY ZODADUDI.COM S.TXT");
     fail("NEWCOPY", {{"ZODADUDI.COM", shipped_}, {"S.TXT", settings}},
          "C:\\PKG\\ZODAINST APPLY ZODADUDI.COM S.TXT NEW.COM");
     fail("USAGE", {}, "C:\\PKG\\ZODAINST APPLY");
 
-    batch += "exit\n";
+    // SHOW: the settings alone on standard output, whatever goes wrong.
+    const std::string show = "C:\\BIN\\ERRTO ERR.TXT C:\\PKG\\ZODAINST.COM SHOW ";
+    fail("SHOWOK", {{"ZODADUDI.COM", shipped_}}, show + "ZODADUDI.COM");
+    fail("SHOWNOB", {{"ZODADUDI.COM", noBlock}}, show + "ZODADUDI.COM");
+    fail("SHOWNOP", {}, show + "ZODADUDI.COM");
+    // A full disk: the host's /dev/full answers every write with ENOSPC,
+    // once DOSBox's 4 KB of buffer are full; the settings of BIG.COM are more.
+    mkdir((c / "SHOWFULL").c_str(), 0755);
+    WriteFile(c / "BIG.TOML", BigSettings());
+    Host({"apply", pkg + "/ZODADUDI.COM", c / "BIG.TOML", "--output", c / "SHOWFULL/BIG.COM"});
+    fullLinked_ = symlink("/dev/full", (c / "SHOWFULL/FULL.TXT").c_str()) == 0;
+    batch += DosMark("SHOWFULL") + "\nCD \\SHOWFULL\n" + show + "BIG.COM >FULL.TXT\n" + Levels("R");
+
+    // The block wherever it lies: at the start, at odd offsets, at the ends
+    // of ZODAINST's read buffers, behind a marker cut short, at the end.
+    std::string block = shipped_.substr(FindBlock(shipped_), 3508);
+    for (const Placed& p : PlacedBlocks(block))
+      fail(p.folder, {{"P.COM", p.image}, {"S.TXT", settings}}, "C:\\PKG\\ZODAINST APPLY P.COM S.TXT");
+
+    // Lines up to the line buffer's 4,096 characters, and one past it.
+    for (const LongLine& l : LongLines()) fail(l.folder, {{"ZODADUDI.COM", shipped_}, {"S.TXT", l.settings}},
+                                               "C:\\PKG\\ZODAINST APPLY ZODADUDI.COM S.TXT");
+
+    batch += DosMark("END") + "\nexit\n";
     WriteFile(c / "RUN.BAT", CrLfAll(batch));
     WriteFile(c / "dosbox.conf", "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\nmount c " + c.path() +
                                      "\nc:\nC:\\RUN.BAT\nexit\n");
-    dosboxStatus_ = Sh("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 240 dosbox -conf '" +
-                       (c / "dosbox.conf") + "' -exit >'" + (c / "dosbox.log") + "' 2>&1");
+    dosboxFailure_ = RunDosBox(c.path(), c / "dosbox.conf", c / "dosbox.log");
   }
   static void TearDownTestSuite() { drive_.reset(); }
 
@@ -157,7 +210,7 @@ class Zodainst : public ::testing::Test {
         {"Ctrl-Z, then anything", "insertion_character = 9\n\x1A" "colour = 'x\n", ""},
         {"posix preset", ReadFile(kSource + "/presets/posix.toml"), ""},
         {"raw bytes", "# Gr\x94\xE1" "e \xFF\nqmac_command = \"Q \xFF\xE9\x80\"\n", ""},
-        {"flag keys", "gnu_positions = true\nevery_error = true\n", ""},
+        {"flag keys", "gnu_positions = true\nevery_error = true\nevery_file = true\nplain_list = true\nswap = true\n", ""},
         {"a few keys", "[flags]\nQ = false\n[macros.next_error]\nline2 = \"x\"\n[[extensions]]\nextension = \"PAS\"\n", ""},
         {"no rows", "extensions = []\n", ""},
         {"blanks in headers", "[ macros . startup ]\nline1=\"a\"  # c\n\t[flags]  # f\n  W = false\n", ""},
@@ -165,6 +218,10 @@ class Zodainst : public ::testing::Test {
         {"zero", "insertion_character = 0\n", ""},
         {"escapes", "qmac_command = \"\\b\\f\\n\\r\\t\\\"\\\\\\u00e9\\U000000E9\\u0000\"\n", ""},
         {"tables later", "[macros.startup]\nline1 = \"s\"\n[macros]\n[macros.prev_error]\nline1 = \"p\"\n", ""},
+        {"last line without a line end", "insertion_character = 9", ""},
+        {"CR LF, the last line without its end", "[flags]\r\nQ = false\r\ninsertion_character = 9", ""},
+        {"Ctrl-Z right behind the last line", "insertion_character = 9\x1A", ""},
+        {"tabs in a comment and a string", "#\ta\tb\nqmac_command = \"a\tb\"\t# c\n", ""},
     };
     // The show of changed blocks.
     for (std::string settings : {std::string("qmac_command = \"Q\\u00FF\\u0001\\t\\\"x\\\\\"\nextensions = []\n"),
@@ -190,7 +247,7 @@ class Zodainst : public ::testing::Test {
     ASSERT_EQ(system("command -v mformat >/dev/null && command -v fsck.fat >/dev/null"), 0)
         << "mtools and dosfstools are needed for the floppy image";
     ASSERT_EQ(unpacked_, 0) << "cannot unpack " << kBuild << "/ZODADUDI.ZIP";
-    ASSERT_EQ(dosboxStatus_, 0) << ReadFile(*drive_ / "dosbox.log");
+    ASSERT_EQ(dosboxFailure_, "") << ReadFile(*drive_ / "dosbox.log");
   }
   static std::string File(const std::string& folder, const std::string& name) {
     return ReadFile(*drive_ / (folder + "/" + name));
@@ -239,15 +296,17 @@ class Zodainst : public ::testing::Test {
 
   static std::unique_ptr<TempDir> drive_;
   static std::string shipped_;
-  static int unpacked_, dosboxStatus_;
-  static bool imagesMade_;
+  static int unpacked_;
+  static std::string dosboxFailure_;
+  static bool imagesMade_, fullLinked_;
 };
 
 std::unique_ptr<TempDir> Zodainst::drive_;
 std::string Zodainst::shipped_;
 int Zodainst::unpacked_ = -1;
-int Zodainst::dosboxStatus_ = -1;
+std::string Zodainst::dosboxFailure_;
 bool Zodainst::imagesMade_ = false;
+bool Zodainst::fullLinked_ = false;
 
 }  // namespace
 
@@ -379,7 +438,6 @@ TEST_F(Zodainst, FailedWritesLeaveTheOriginalWhole) {
       {"NOSET", "ZODAINST Error:  Cannot open S.TXT: file not found\r\n", 2},
       {"NOBLOCK", "ZODAINST Error:  ZODADUDI.COM: no configuration block: the start marker "
                   "**TEV 2.08** PATCH AREA> is not in the file\r\n", 1},
-      {"SHOWNOB", "", 1},  // SHOW says it on standard error: stdout is the settings file
       {"TWICE", "ZODAINST Error:  ZODADUDI.COM: the start marker **TEV 2.08** PATCH AREA> occurs more than once\r\n", 1},
       {"NOEND", "ZODAINST Error:  ZODADUDI.COM: the end marker <PATCH AREA END is not 3492 bytes behind the start marker\r\n", 1},
       {"USAGE", "ZODAINST:  The installer of ZODADUDI.COM\r\n", 1},
@@ -409,4 +467,59 @@ TEST_F(Zodainst, FailedWritesLeaveTheOriginalWhole) {
   ASSERT_EQ(Host({"apply", host / "P.COM", host / "s.toml", "--output", host / "NEW.COM"}).exitCode, 0);
   EXPECT_TRUE(File("NEWCOPY", "NEW.COM") == ReadFile(host / "NEW.COM"));
   EXPECT_EQ(Listing("NEWCOPY"), "NEW.COM OUT.TXT S.TXT ZODADUDI.COM ");
+}
+
+// SHOW writes the settings and nothing else to standard output; what goes
+// wrong goes to standard error, with exit 1 for a program it refuses and 2
+// for a failure.
+TEST_F(Zodainst, ShowWritesOnlyTheSettingsToStandardOutput) {
+  ASSERT_TRUE(fullLinked_);
+  Options o;
+  o.program = kInstaller;
+  o.cwd = *drive_ / "SHOWOK";
+  o.args = {"show", "ZODADUDI.COM", "--dos"};
+  std::string settings = Invoke(o).out;
+  ASSERT_FALSE(settings.empty());
+  struct Case { std::string folder, out, err; int code; } cases[] = {
+      {"SHOWOK", settings, "", 0},
+      {"SHOWNOB", "", "ZODAINST Error:  ZODADUDI.COM: no configuration block: the start marker "
+                      "**TEV 2.08** PATCH AREA> is not in the file\r\n", 1},
+      {"SHOWNOP", "", "ZODAINST Error:  Cannot open ZODADUDI.COM: file not found\r\n", 2},
+      {"SHOWFULL", "", "ZODAINST Error:  Cannot write the settings: disk full or write error\r\n", 2},
+  };
+  for (const Case& c : cases) {
+    if (c.folder != "SHOWFULL") EXPECT_EQ(File(c.folder, "OUT.TXT"), c.out) << c.folder;
+    EXPECT_EQ(File(c.folder, "ERR.TXT"), c.err) << c.folder;
+    EXPECT_EQ(ExitCode(c.folder), c.code) << c.folder;
+  }
+}
+
+TEST_F(Zodainst, FindsTheBlockWhereverItLies) {
+  std::string block = shipped_.substr(FindBlock(shipped_), 3508);
+  TempDir host;
+  for (const Placed& p : PlacedBlocks(block)) {
+    WriteFile(host / "P.COM", p.image);
+    WriteFile(host / "s.toml", "insertion_character = 7\n");
+    ASSERT_EQ(Host({"apply", host / "P.COM", host / "s.toml"}).exitCode, 0) << p.folder;
+    EXPECT_EQ(File(p.folder, "OUT.TXT"), "ZODAINST:  Settings installed in P.COM\r\n") << p.folder;
+    EXPECT_EQ(ExitCode(p.folder), 0) << p.folder;
+    EXPECT_TRUE(File(p.folder, "P.COM") == ReadFile(host / "P.COM")) << p.folder;
+  }
+}
+
+// The line buffer takes 4,096 characters; a longer line is refused as a
+// whole, and the lines behind it keep their numbers.
+TEST_F(Zodainst, LinesUpToTheLineBuffer) {
+  TempDir host;
+  WriteFile(host / "ZODADUDI.COM", shipped_);
+  WriteFile(host / "s.toml", LongLines()[0].settings);
+  ASSERT_EQ(Host({"apply", host / "ZODADUDI.COM", host / "s.toml"}).exitCode, 0);
+  EXPECT_EQ(ExitCode("LINE4096"), 0) << File("LINE4096", "OUT.TXT");
+  EXPECT_TRUE(File("LINE4096", "ZODADUDI.COM") == ReadFile(host / "ZODADUDI.COM"));
+  EXPECT_EQ(File("LINE4097", "OUT.TXT"),
+            "ZODAINST Error:  S.TXT line 1: the line is longer than 4096 characters\r\n"
+            "ZODAINST Error:  S.TXT line 2: insertion_character: is 300; the limit is 0 to 255\r\n"
+            "ZODAINST:  Nothing written\r\n");
+  EXPECT_EQ(ExitCode("LINE4097"), 1);
+  EXPECT_TRUE(File("LINE4097", "ZODADUDI.COM") == shipped_);
 }

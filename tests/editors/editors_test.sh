@@ -2,12 +2,15 @@
 # The error list of presets/posix.toml read by the real clients: real gcc,
 # g++, fpc and make runs through the preset, then Vim's quickfix and Emacs's
 # compilation-mode over errors.err, and the VS Code problem matcher of the
-# README under node. Every entry must have the file, line, column and message
-# that the compiler wrote; lines that are no error give no entry.
+# guide (docs/guide.md) under node. Every entry must have the file, line, column and message
+# that the compiler wrote, in whichever file; lines that are no error give no
+# entry.
 # Usage: editors_test.sh SOURCE-DIR PROGRAM-WITH-THE-PRESET
 set -u
 src=$1 program=$2
 work=$(mktemp -d /tmp/zodadudi-editorsXXXXXX)
+# No settings file of the user's is read.
+export XDG_CONFIG_HOME=$work
 trap 'rm -rf "$work"' EXIT
 status=0
 fail() { echo "FAIL: $*"; status=1; }
@@ -24,22 +27,22 @@ vim_entries() {
   sed '/^$/d' vim.txt | awk 1
 }
 
-# file|line|col of every next-error step of Emacs's compilation-mode.
+# file|line|col of every place M-g n (next-error) visits, from the first, in
+# errors.err as Emacs opens it: no M-x, the mode from the list itself.
 emacs_entries() {
   emacs -Q --batch --eval '
 (progn
   (find-file "errors.err")
-  (compilation-mode)
-  (compilation--ensure-parse (point-max))
-  (goto-char (point-min))
-  (let ((show (lambda ()
-                (let* ((msg (get-text-property (point) (quote compilation-message)))
-                       (loc (compilation--message->loc msg)))
-                  (princ (format "%s|%s|%s\n" (expand-file-name (caar (compilation--loc->file-struct loc)))
-                                 (compilation--loc->line loc) (compilation--loc->col loc)))))))
-    (when (get-text-property (point) (quote compilation-message)) (funcall show))
+  (unless (eq major-mode (quote compilation-mode)) (princ "not in compilation-mode\n"))
+  (let ((list (current-buffer)))
+    (add-hook (quote next-error-hook)
+              (lambda ()
+                (let ((msg (with-current-buffer list
+                             (get-text-property compilation-current-error (quote compilation-message)))))
+                  (princ (format "%s|%s|%s\n" (buffer-file-name) (line-number-at-pos)
+                                 (compilation--loc->col (compilation--message->loc msg)))))))
     (condition-case nil
-        (while t (compilation-next-error 1) (funcall show))
+        (while t (with-current-buffer list (next-error)))
       (error nil))))' 2>/dev/null
 }
 
@@ -76,8 +79,8 @@ check() {  # NAME WANTED-FILE
   cut -d'|' -f1-3 "$wanted" | uniq >emacs.want
   emacs_entries >emacs.got
   cmp -s emacs.want emacs.got || fail "$name: Emacs's next-error steps differ:"$'\n'"$(diff emacs.want emacs.got)"
-  node "$src/tests/editors/problem_matcher.js" "$src/README.md" errors.err >node.got ||
-    fail "$name: the README's problem matcher did not run"
+  node "$src/tests/editors/problem_matcher.js" "$src/docs/guide.md" errors.err >node.got ||
+    fail "$name: the guide's problem matcher did not run"
   cmp -s "$wanted" node.got || fail "$name: the problem matcher's matches differ:"$'\n'"$(diff "$wanted" node.got)"
   echo "$name: $(wc -l <"$wanted") entries in Vim, Emacs and the problem matcher"
 }
@@ -96,7 +99,7 @@ for f in hello.c errors.c read_v2.c arrays.cpp; do
 done
 # 15 distinct error lines give entries on 15 lines (notes add their own).
 "$program" errors.c </dev/null >/dev/null
-lines=$(cut -d: -f2 errors.err | sort -un | wc -l)
+lines=$(sed 1d errors.err | cut -d: -f2 | sort -un | wc -l)
 [ "$lines" = 15 ] || fail "errors.c: entries on $lines distinct lines, not 15"
 
 "$program" hello.pas </dev/null >run.out; rc=$?
@@ -115,5 +118,26 @@ gcc -fsyntax-only lab3.c -std=c99 2>raw.txt
 gnu_wanted lab3.c "$PWD/lab3.c" <raw.txt >wanted.txt
 check "lab3.c (make)" wanted.txt
 grep -q 'std=c99' errors.err && fail "make: its echoed command line became an entry"
+
+# Errors in other files: a header that m.c includes, and the file of a
+# folder that make -C entered; each entry names its own file.
+cd "$work" && mkdir hdr && cd hdr
+printf 'struct s { int a; };\nint bad = ;\n' >defs.h
+printf '#include "defs.h"\nint main(void) { return 0; }\n' >m.c
+"$program" m.c </dev/null >run.out; rc=$?
+[ $rc = 1 ] || fail "header: exit code $rc"
+gcc -fsyntax-only "$PWD/m.c" 2>raw.txt
+gnu_wanted "$PWD/defs.h" "$PWD/defs.h" <raw.txt >wanted.txt
+check "defs.h through m.c (gcc)" wanted.txt
+cd "$work" && mkdir -p top/sub && cd top
+printf 'int f(void) {\n  return missing;\n}\n' >sub/x.c
+printf 'int fine(void) { return 0; }\n' >x.c
+printf 'all:\n\t$(MAKE) -C sub\n' >Makefile
+printf 'x.o: x.c\n\tgcc -c x.c\n' >sub/Makefile
+"$program" /1 x.c </dev/null >run.out; rc=$?
+[ $rc = 1 ] || fail "make -C sub: exit code $rc"
+(cd sub && gcc -c x.c -o /dev/null 2>../raw.txt)
+gnu_wanted x.c "$PWD/sub/x.c" <raw.txt >wanted.txt
+check "sub/x.c (make -C sub)" wanted.txt
 
 exit $status

@@ -1,6 +1,6 @@
-// Applies the problem matcher of the README's VS Code task to an error list
+// Applies the problem matcher of the VS Code task in docs/guide.md to an error list
 // and prints each match as file|line|col|message.
-// Usage: node problem_matcher.js README.md errors.err
+// Usage: node problem_matcher.js docs/guide.md errors.err
 const fs = require("fs");
 const [readme, list] = process.argv.slice(2);
 const text = fs.readFileSync(readme, "utf8");

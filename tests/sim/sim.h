@@ -33,9 +33,10 @@ struct Machine {
   std::set<std::string> failOpen;             // opening these to read fails
   std::set<std::string> failClose;            // closing these fails
   std::set<std::string> failDelete;           // deleting these fails
+  std::set<std::string> failRename;           // renaming these to another name fails
   size_t failReadAfter = static_cast<size_t>(-1);  // reads past this offset fail
   // The DOS error code of a planted failure; 0: the usual code of the call
-  // (create 5, write 39, read 30, close 6, delete 5).
+  // (create 5, write 39, read 30, close 6, delete 5, rename 5).
   uint16_t failCode = 0;
   std::vector<std::string> findFirstCalls;    // names searched, as given
   std::function<uint16_t(const Execution&)> onExecute;
@@ -63,7 +64,10 @@ struct Machine {
 Machine& M();
 // A fresh machine in C:\SRC, the shipped block and a reset run state.
 void Reset();
-// The full name the simulated file system uses for name.
+// The full name as the program expands it (no 8.3 cut).
+std::string Expanded(const std::string& name);
+// The full name the simulated file system uses for name: expanded, each part
+// cut to 8.3 as DOS stores it.
 std::string FullName(const std::string& name);
 
 std::string S(StrView v);

@@ -58,11 +58,29 @@ void Reset() {
   g_run = RunState{};
 }
 
-std::string FullName(const std::string& name) {
+std::string Expanded(const std::string& name) {
   ShortString<255> out;
   DosExpandPath(StrView{name.data(), static_cast<uint16_t>(name.size())}, g_machine.currentDrive,
                 CurrentDir, out.Ref());
   return S(out);
+}
+
+std::string FullName(const std::string& name) {
+  // As DOS stores a name: each part cut to 8 characters and an extension of 3.
+  std::string full, part;
+  for (char c : Expanded(name) + "\\") {
+    if (c != '\\') {
+      part += c;
+      continue;
+    }
+    size_t dot = part.find('.');
+    std::string base = part.substr(0, dot), ext = dot == std::string::npos ? "" : part.substr(dot);
+    if (base.find(':') == std::string::npos) base = base.substr(0, 8);
+    full += base + ext.substr(0, 4) + "\\";
+    part.clear();
+  }
+  full.pop_back();
+  return full;
 }
 
 std::string S(StrView v) { return std::string(v.data, v.len); }
@@ -108,7 +126,7 @@ bool GetEnvVar(const char* name, StrRef out) {
 bool IsDirSeparator(char c) { return c == '\\'; }
 
 bool ExpandFullPath(StrView name, StrRef out) {
-  std::string full = sim::FullName(sim::S(name));
+  std::string full = sim::Expanded(sim::S(name));
   return StrAssign(out, StrView{full.data(), static_cast<uint16_t>(full.size())});
 }
 
@@ -116,6 +134,14 @@ uint16_t FindFirstAny(StrView name) {
   g_machine.findFirstCalls.push_back(sim::S(name));
   std::string full = sim::FullName(sim::S(name));
   return (g_machine.files.count(full) || g_machine.directories.count(full)) ? 0 : 2;
+}
+
+bool FindRegularFile(StrView name, StrRef found) {
+  g_machine.findFirstCalls.push_back(sim::S(name));
+  std::string cut = sim::FullName(sim::S(name));
+  if (!g_machine.files.count(cut)) return false;
+  std::string entry = cut.substr(cut.rfind('\\') + 1);
+  return StrAssign(found, StrView{entry.data(), static_cast<uint16_t>(entry.size())});
 }
 
 uint16_t ExecuteProgram(StrView path, StrView tail) {
@@ -126,6 +152,10 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
   return g_machine.onExecute ? g_machine.onExecute(e) : 0;
 }
 
+// The simulated machine is DOS: the status is not looked at.
+ChildEnd LastChildEnd() { return ChildEnd::Ok; }
+void DescribeLastChildEnd(StrRef) {}
+
 void HandBackVectors() {}
 void RetakeVectors() {}
 
@@ -134,6 +164,10 @@ bool AppendCommandValue(StrRef out, StrView value, bool) { return StrAppend(out,
 void ConsoleWrite(StrView text) { g_machine.console += sim::S(text); }
 void ConsoleWriteChar(char c) { g_machine.console += c; }
 void ConsoleLineEnd() { g_machine.console += "\r\n"; }
+// One console, in code page 437, as on DOS.
+void ConsoleSelectErrors(bool) {}
+void ConsoleWriteGlyph(char cp437) { g_machine.console += cp437; }
+StrView PackageVersion() { return Sv("sim"); }
 
 bool ConsoleInputStatus() {
   // An empty queue would wait forever on a real machine; note it and go on.
@@ -242,6 +276,7 @@ bool RawRename(StrView from, StrView to) {
   std::string a = sim::FullName(sim::S(from)), b = sim::FullName(sim::S(to));
   auto it = g_machine.files.find(a);
   if (it == g_machine.files.end()) return sim::g_lastError = 2, false;
+  if (g_machine.failRename.count(a)) return sim::Fail(5);
   if (g_machine.files.count(b)) return sim::g_lastError = 5, false;
   g_machine.files[b] = it->second;
   g_machine.files.erase(a);
@@ -253,5 +288,10 @@ EntryKind KindOfEntry(StrView name) {
   if (g_machine.files.count(full)) return EntryKind::RegularFile;
   return g_machine.directories.count(full) ? EntryKind::Other : EntryKind::None;
 }
+
+// No links and no other users here.
+EntryKind KindOfName(StrView name) { return KindOfEntry(name); }
+int16_t RawCreateNew(StrView name) { return RawCreate(name); }
+bool LockWorkFolders(const StrView*, uint8_t, bool) { return true; }
 
 bool LoneLineFeedEndsLine() { return g_machine.loneLineFeed; }

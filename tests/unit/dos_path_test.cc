@@ -19,7 +19,7 @@ TEST(DosPath, Expansion) {
       {"D:\\x\\\\y.c", "D:\\X\\Y.C"},
       {"e:z", "E:\\Z"},
   };
-  for (const Case& c : cases) EXPECT_EQ(sim::FullName(c.name), c.full) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(sim::Expanded(c.name), c.full) << c.name;
 }
 
 TEST(DosPath, Split) {

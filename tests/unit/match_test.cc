@@ -97,13 +97,23 @@ TEST_F(Match, ShippedAsmRowAndTheModRow) {
       {"Line 9, File: C:\\SRC\\FOO.MOD", false, "", ""},
   };
   CheckTable(modCases, 3);
+
+  // Digits in the file's name and folder are not the line.
+  SetSource("PROG1", "MOD", "C:\\SRC2\\PROG1.MOD");
+  SetUpMatchStrings(Row(5));
+  const Expect digitCases[] = {
+      {"File: C:\\SRC2\\PROG1.MOD, Line 12", true, "12", ""},
+      {"File: C:\\SRC2\\PROG1.MOD, Line 12, col 3: bad", true, "12", "3"},
+      {"File: C:\\SRC2\\PROG1.MOD", false, "", ""},
+  };
+  CheckTable(digitCases, 3);
 }
 
 TEST_F(Match, EmptyStringsMatchEveryLineWithANumber) {
   SetSource("FOO", "PAS", "C:\\SRC\\FOO.PAS");
   sim::M().commandTail = "FOO.PAS";
   g_run.paramIndex = 1;
-  Row(6).uniqueString.Assign("$1");
+  g_config.rows[5].uniqueString.Assign("$1");
   SetUpMatchStrings(Row(6));
   EXPECT_EQ(S(g_run.uniqueString), "");
   EXPECT_EQ(S(g_run.leadInString), "");

@@ -243,8 +243,8 @@ TEST_F(Pass, EveryErrorWithMessageAndColumn) {
 TEST_F(Pass, SpecialSwitchesSelectTheirRows) {
   for (char digit : {'1', '5', '9'}) {
     SetUp();
-    Row(10).extension.Assign((std::string("/") + digit).c_str());
-    Row(10).commandLine.Assign((std::string("row") + digit + " $F").c_str());
+    g_config.rows[9].extension.Assign((std::string("/") + digit).c_str());
+    g_config.rows[9].commandLine.Assign((std::string("row") + digit + " $F").c_str());
     std::string tail = std::string("/Q- /") + digit + " FOO.PAS";
     EXPECT_EQ(RunWith(tail.c_str()), 0) << digit;
     ASSERT_EQ(sim::M().executions.size(), 1u) << digit;
@@ -309,4 +309,169 @@ TEST_F(Pass, ALineEndOnTheLastByteOfABufferFill) {
           << at << macroSource;
     }
   }
+}
+
+// The working names as DOS stores them (8.3): the copy is never the listing,
+// and the backup of the replace is never a file that was there before, be it
+// the user's, a leftover, the listing or the copy under another spelling.
+TEST_F(Pass, CopyAndBackupNeverMeetAnotherFile) {
+  std::string y = "\xFF";
+  std::string annotated = "\r\nFOO.PAS(" + y + "12): x" + std::string(65, ' ') + y + "1\r\n";
+  std::map<std::string, std::string> allLetters;
+  for (char c = 'B'; c <= 'Z'; ++c) allLetters[std::string("ERRORS.$$") + c] = "left";
+  struct Case {
+    const char* tail;
+    const char* listingName;  // as the compiler's redirection names it
+    std::map<std::string, std::string> before;
+  } cases[] = {
+      {"/P- /OE.$$$X FOO.PAS", "E.$$$X", {}},
+      {"/P- FOO.PAS", "ERRORS.LST", {{"ERRORS.$$B", "mine"}}},
+      {"/P- FOO.PAS", "ERRORS.LST", {{"ERRORS.$$B", "left"}, {"ERRORS.$$C", "left"}}},
+      {"/P- /OX.$$B FOO.PAS", "X.$$B", {}},
+      {"/P- /OX.$$BAK FOO.PAS", "X.$$BAK", {{"X.$$C", "mine"}}},
+      {"/P- /OE.$$$ FOO.PAS", "E.$$$", {{"E.$$B", "mine"}}},
+      {"/P- FOO.PAS", "ERRORS.LST", allLetters},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    listing = "FOO.PAS(12): x\r\n";
+    std::string listingName = sim::FullName(c.listingName);
+    sim::M().onExecute = [&](const sim::Execution& e) -> uint16_t {
+      if (e.tail.rfind("/Ctpc", 0) == 0) sim::M().files[listingName] = listing;
+      return 0;
+    };
+    std::map<std::string, std::string> expected = {{"C:\\SRC\\FOO.PAS", "program foo;"},
+                                                   {listingName, annotated}};
+    for (const auto& f : c.before) {
+      sim::M().files["C:\\SRC\\" + f.first] = f.second;
+      expected["C:\\SRC\\" + f.first] = f.second;
+    }
+    EXPECT_EQ(RunWith(c.tail), 1) << c.tail << "\n" << sim::M().console;
+    EXPECT_EQ(sim::M().files, expected) << c.tail;
+  }
+}
+
+// A QMAC that takes the macro source away itself (mv $T $M) has done its
+// work: no failure.
+TEST_F(Pass, MacroSourceGoneAfterQmacIsNoFailure) {
+  listing = "FOO.PAS(12): x\r\n";
+  sim::M().onExecute = [this](const sim::Execution& e) -> uint16_t {
+    if (e.tail.rfind("/Ctpc", 0) == 0) sim::M().files[kListingName] = listing;
+    if (e.tail.rfind("/CQMAC", 0) == 0) {
+      sim::M().files["C:\\SRC\\ERRORS.MAC"] = sim::M().files["C:\\SRC\\$TEV$.TMP"];
+      sim::M().files.erase("C:\\SRC\\$TEV$.TMP");
+    }
+    return 0;
+  };
+  EXPECT_EQ(RunWith("/P- FOO.PAS"), 1);
+  std::string done = "\r\nZODADUDI:  Macro file created for QEdit\r\n";
+  EXPECT_EQ(sim::M().console.substr(sim::M().console.size() - done.size()), done)
+      << sim::M().console;
+  EXPECT_NE(sim::M().files["C:\\SRC\\ERRORS.MAC"].find("@1 MacroBegin"), std::string::npos);
+}
+
+// A copy left by an earlier run goes also when the command writes no listing.
+TEST_F(Pass, StaleCopyGoesWhenTheCommandWritesNoListing) {
+  sim::M().files["C:\\SRC\\ERRORS.$$$"] = "FOO.PAS(99): stale\r\n";
+  sim::M().onExecute = [](const sim::Execution&) -> uint16_t { return 0; };
+  EXPECT_EQ(RunWith("/P- FOO.PAS"), 0) << sim::M().console;
+  EXPECT_FALSE(sim::M().files.count("C:\\SRC\\ERRORS.$$$"));
+  EXPECT_FALSE(sim::M().files.count(kListingName));
+}
+
+// The source name as the default unique string stands as it is; a row's own
+// template is expanded (once: the values it takes are not expanded again).
+TEST_F(Pass, SourceNameWithADollarIsFound) {
+  struct Case { const char* file; const char* unique; const char* line; } cases[] = {
+      {"COST$1.PAS", "", "COST$1.PAS(3) x"},
+      {"A$B.PAS", "", "a$b.pas(3) x"},
+      {"A$$B.PAS", "", "A$$B.PAS(3) x"},
+      {"COST$1.PAS", "<$N>", "<COST$1> 3 x"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    sim::M().files[std::string("C:\\SRC\\") + c.file] = "";
+    g_config.rows[5].uniqueString.Assign(c.unique);
+    listing = std::string(c.line) + "\r\n";
+    EXPECT_EQ(RunWith((std::string("/P- ") + c.file).c_str()), 1) << c.file << " " << c.unique;
+    EXPECT_NE(macroSource.find("@1 MacroBegin NextWindow BegLine GotoLine \"2\" Return "
+                               "MakeCtrOfScreen PrevWindow BegLine GotoLine \"3\""),
+              std::string::npos)
+        << c.file << " " << c.unique << "\n" << macroSource;
+  }
+}
+
+// No stale macro file: a run with Q on that stops with exit 129 before its
+// listing pass, or whose QMAC cannot be started, empties the old macro file;
+// it makes none where none was, and with Q off leaves it alone.
+TEST_F(Pass, StoppedRunsLeaveNoStaleMacroFile) {
+  const std::string macro = "C:\\SRC\\ERRORS.MAC";
+  struct Case { const char* name; const char* tail; const char* message; bool stopsWithQOff; } cases[] = {
+      {"unknown extension", "/P- FOO.XYZ", "No matching command line found for extension \"XYZ\"", true},
+      {"listing name a folder", "/P- FOO.PAS", "Cannot read .\\ERRORS.LST: not a regular file", false},
+      {"old listing that cannot be deleted", "/P- FOO.PAS", "Cannot delete .\\ERRORS.LST: access denied", false},
+      {"compiler that cannot be started", "/P- FOO.PAS", "DOS error on execution of target command line", true},
+      {"QMAC that cannot be started", "/P- FOO.PAS", "DOS error on execution of target command line", false},
+  };
+  for (const Case& c : cases) {
+    for (int variant = 0; variant < 3; ++variant) {
+      bool before = variant != 1, qOn = variant != 2;
+      if (!qOn && !c.stopsWithQOff) continue;
+      std::string what = std::string(c.name) + (before ? ", old macro file" : ", none") + (qOn ? "" : ", Q off");
+      SetUp();
+      listing = "FOO.PAS(1): x\r\n";
+      std::string name = c.name;
+      if (name == "listing name a folder") sim::M().directories.insert(kListingName);
+      if (name == "old listing that cannot be deleted") {
+        sim::M().files[kListingName] = "FOO.PAS(9): old\r\n";
+        sim::M().failDelete.insert(kListingName);
+      }
+      std::string refused = name == "compiler that cannot be started" ? "/Ctpc" : "/CQMAC";
+      if (name.find("cannot be started") != std::string::npos) {
+        sim::M().onExecute = [this, refused](const sim::Execution& e) -> uint16_t {
+          if (e.tail.rfind(refused, 0) == 0) return 2;
+          if (e.tail.rfind("/Ctpc", 0) == 0) sim::M().files[kListingName] = listing;
+          return 0;
+        };
+      }
+      if (before) sim::M().files[macro] = "old macros";
+      std::string tail = std::string(qOn ? "" : "/Q- ") + c.tail;
+      EXPECT_EQ(RunWith(tail.c_str()), 129) << what;
+      EXPECT_NE(sim::M().console.find(std::string("ZODADUDI Error:  ") + c.message + "\r\n\a"),
+                std::string::npos) << what << "\n" << sim::M().console;
+      if (before)
+        EXPECT_EQ(sim::M().files[macro], qOn ? "" : "old macros") << what;
+      else
+        EXPECT_EQ(sim::M().files.count(macro), 0u) << what;
+      EXPECT_EQ(sim::M().files.count("C:\\SRC\\$TEV$.TMP"), 0u) << what;
+    }
+  }
+}
+
+// A file at the macro source's name that this run did not make is never
+// deleted: not when it refuses the create, not when the pass fails first.
+TEST_F(Pass, AMacroSourceNameThisRunDidNotMakeIsLeftAlone) {
+  const std::string temp = "C:\\SRC\\$TEV$.TMP";
+  for (bool createFails : {true, false}) {
+    SetUp();
+    listing = "FOO.PAS(1): x\r\n";
+    sim::M().files[temp] = "theirs";
+    if (createFails)
+      sim::M().failCreate.insert(temp);
+    else
+      sim::M().failReadAfter = 0;  // the listing's first read fails
+    EXPECT_EQ(RunWith("/P- FOO.PAS"), 129) << createFails;
+    const char* message = createFails ? "Cannot create $TEV$.TMP: access denied"
+                                      : "Cannot read .\\ERRORS.LST: read fault";
+    EXPECT_NE(sim::M().console.find(message), std::string::npos) << sim::M().console;
+    EXPECT_EQ(sim::M().files[temp], "theirs") << createFails;
+    EXPECT_EQ(sim::M().executions.size(), 1u);  // no QMAC
+  }
+}
+
+// Emptying the macro file makes none where none was.
+TEST_F(Pass, NoErrorLineMakesNoMacroFileWhereNoneWas) {
+  listing = "No errors\r\n";
+  EXPECT_EQ(RunWith("FOO.PAS"), 0);
+  EXPECT_EQ(sim::M().files.count("C:\\SRC\\ERRORS.MAC"), 0u);
 }

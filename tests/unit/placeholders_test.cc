@@ -47,7 +47,7 @@ TEST_F(Placeholders, Table) {
       {"$D:$P\\$N.$E", "C:\\SRC\\FOO.PAS"},
       {"$M $T", ".\\ERRORS.MAC $TEV$.TMP"},
       {"[$1][$2][$3][$9]", "[-x][a$1b][][]"},
-      {"[$K$S$C$R$U$L]", "[]"},
+      {"[$K$S$C$R$U$L$G]", "[]"},
   };
   for (const Case& c : cases) EXPECT_EQ(Expand(c.tmpl), c.result) << c.tmpl;
   g_config.insertionChar = '~';

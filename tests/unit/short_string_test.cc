@@ -95,6 +95,49 @@ TEST(ShortString, FindUpperCasedAgainstAModel) {
   }
 }
 
+// The row and error counters count in decimal: past 2^32 (a listing of more
+// than 4,294,967,296 rows) they go on, up to the 10 digits they hold.
+TEST(ShortString, DecimalCounterNeverWraps) {
+  ShortString<10> counter;
+  for (uint64_t n = 1; n <= 100000; ++n) {
+    StrIncrementDecimal(counter.Ref());
+    ASSERT_EQ(S(counter), std::to_string(n));
+  }
+  for (uint64_t start : {4294967290ull, 4294967295ull, 9999999990ull, 999999999ull}) {
+    counter.Assign(std::to_string(start).c_str());
+    for (uint64_t n = start + 1; n <= start + 20; ++n) {
+      StrIncrementDecimal(counter.Ref());
+      EXPECT_EQ(S(counter), std::to_string(n < 9999999999ull ? n : 9999999999ull)) << start;
+    }
+  }
+  // Where it has no room for another digit, it stays at its largest number.
+  ShortString<2> small;
+  small.Assign("98");
+  StrIncrementDecimal(small.Ref());
+  StrIncrementDecimal(small.Ref());
+  EXPECT_EQ(S(small), "99");
+}
+
+// Counts of lines taken in bulk are added the same way, digit by digit.
+TEST(ShortString, DecimalCounterAddsCounts) {
+  struct Case { const char* start; uint32_t add; const char* sum; } cases[] = {
+      {"", 0, ""}, {"", 7, "7"}, {"5", 5, "10"}, {"99", 1, "100"}, {"123", 4294967295u, "4294967418"},
+      {"9999999990", 9, "9999999999"}, {"9999999990", 10, "9999999999"}, {"1", 4294967295u, "4294967296"}};
+  for (const Case& c : cases) {
+    ShortString<10> counter;
+    counter.Assign(c.start);
+    StrAddDecimal(counter.Ref(), c.add);
+    EXPECT_EQ(S(counter), c.sum) << c.start << " + " << c.add;
+  }
+  // Against one at a time.
+  ShortString<10> bulk, single;
+  for (uint32_t add : {3u, 97u, 1000u, 0u, 12345u, 1u}) {
+    StrAddDecimal(bulk.Ref(), add);
+    for (uint32_t i = 0; i < add; ++i) StrIncrementDecimal(single.Ref());
+    EXPECT_EQ(S(bulk), S(single));
+  }
+}
+
 // The line ends counted in bulk against a plain model, over texts of line
 // ends, set bytes and letters at every place of the wide blocks.
 TEST(ShortString, CountLineEndsAgainstAModel) {

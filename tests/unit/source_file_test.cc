@@ -80,10 +80,10 @@ TEST_F(SourceFile, LookupIsExactAndTakesTheLastRow) {
   EXPECT_EQ(FindExtensionEntry(Sv("pas")), 0);
   EXPECT_EQ(FindExtensionEntry(Sv("/2")), 10);
   EXPECT_EQ(FindExtensionEntry(Sv("")), 0);
-  Row(7).extension.Assign("PASC");
+  g_config.rows[6].extension.Assign("PASC");
   EXPECT_EQ(FindExtensionEntry(Sv("PASCAL")), 7);  // the key is cut to 4 first
-  Row(8).extension.Assign("PAS");
+  g_config.rows[7].extension.Assign("PAS");
   EXPECT_EQ(FindExtensionEntry(Sv("PAS")), 8);
-  Row(3).extension.Clear();
+  g_config.rows[2].extension.Clear();
   EXPECT_EQ(FindExtensionEntry(Sv("")), 3);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
+#include "cmdline/cmdline.h"
 #include "run/work_files.h"
 #include "run/run_state.h"
 #include "sim/sim.h"
@@ -67,4 +68,23 @@ TEST(WorkFiles, NamesAreCutAt79) {
   sim::M().env["TMP"] = "C:\\" + std::string(200, 'U');
   SetUpWorkFiles();
   EXPECT_EQ(S(g_run.tempFileName), ("C:\\" + std::string(200, 'U')).substr(0, 79));
+}
+
+// /O and /M values are kept up to the 79 characters of a DOS name, and cut
+// behind them.
+TEST(WorkFiles, OverridesOfTheFullCapacity) {
+  for (size_t len : {78u, 79u, 80u, 81u}) {
+    for (char letter : {'O', 'M'}) {
+      std::string tail = letter == 'O' ? "\\ERRORS.LST" : "\\ERRORS.MAC";
+      std::string name = "C:\\" + std::string(len - 3 - tail.size(), 'D') + tail;
+      sim::Reset();
+      sim::M().files["C:\\SRC\\FOO.PAS"] = "";
+      sim::M().commandTail = std::string("/") + letter + name + " FOO.PAS";
+      ParseCommandLine();
+      SetUpWorkFiles();
+      std::string label = std::string("/") + letter + " of " + std::to_string(len);
+      ASSERT_EQ(name.size(), len) << label;
+      EXPECT_EQ(S(letter == 'O' ? g_run.errorListingName : g_run.macroFileName), name.substr(0, 79)) << label;
+    }
+  }
 }
