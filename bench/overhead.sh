@@ -33,7 +33,7 @@ cp "$top/examples/hello.c" .
 
 for source in hello.c twenty.c; do
   # The command line as the program shows it, run by the shell alone.
-  shown=$("$program" /Q- "$source" </dev/null | head -1)
+  shown=$("$program" /Q- "$source" </dev/null 2>/dev/null | head -1 || true)
   lines=$(sh -c "$shown" 2>&1 >/dev/null; wc -l < errors.lst)
   echo
   echo "== $source: $shown ($lines listing lines)"
