@@ -201,6 +201,8 @@ const char* SseScan(const char* p, const char* stop, const char* set) {
 #endif
 
 #if defined(__x86_64__)
+#include <cpuid.h>
+
 // Thirty-two bytes at a time where the processor has AVX2, chosen at run time.
 typedef char Bytes32 __attribute__((vector_size(32)));
 
@@ -220,9 +222,19 @@ __attribute__((target("avx2"))) const char* Scan32(const char* p, const char* st
   return p;
 }
 
+// Asked the processor when first needed, not at start-up: AVX2 there, and
+// its registers saved by the system (OSXSAVE, and XCR0's SSE and AVX state).
 bool HasAvx2() {
   static int known = -1;  // no guard: the program has one thread
-  if (known < 0) known = __builtin_cpu_supports("avx2") ? 1 : 0;
+  if (known < 0) {
+    unsigned a, b, c, d;
+    known = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) && (c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0) {
+      unsigned low, high;
+      __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+      if ((low & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0) known = 1;
+    }
+  }
   return known != 0;
 }
 #endif
