@@ -90,15 +90,15 @@ bool Fill(TextFile& f) {
     NoteFailure(f, FileOp::Read);
     return false;
   }
+  if (n == 0) {  // the buffer keeps what it holds
+    f.textEnded = true;
+    return false;
+  }
   f.bufStart = f.filePos;
   f.filePos += static_cast<uint16_t>(n);
   f.pos = 0;
   f.fill = static_cast<uint16_t>(n);
   f.runStart = f.runEnd = f.zFree = 0;
-  if (n == 0) {
-    f.textEnded = true;
-    return false;
-  }
   if (!kOneScan) CheckCtrlZ(f);
   return f.fill != 0;
 }
@@ -355,6 +355,15 @@ void AppendCopiedLines(TextFile& out, const char* src, const char* end, bool* af
 void TextCopyHead(TextFile& in, TextFile& out) {
   FileOffset end = in.lineStart;
   if (end == 0 || !Usable(in, false) || !Usable(out, true)) return;
+  bool afterCr = false;
+  if (in.bufStart == 0) {
+    // Still in the first fill of the buffer: copied from there.
+    if (in.oddHead)
+      AppendCopiedLines(out, in.buf, in.buf + end, &afterCr, in.lineStops);
+    else
+      TextWrite(out, StrView{in.buf, static_cast<uint16_t>(end)});
+    return;
+  }
   FileOffset at = 0;
   if (!in.oddHead) {
     FileOffset n;
@@ -363,7 +372,6 @@ void TextCopyHead(TextFile& in, TextFile& out) {
   // Through memory: a part read behind a gap at the start of out's buffer
   // is copied down to its start, where each lone line end grows by a byte.
   uint16_t gap = in.oddHead ? static_cast<uint16_t>(out.size / 8 + 2) : 0;
-  bool afterCr = false;
   while (at < end && g_ioStatus == 0) {
     uint16_t part = static_cast<uint16_t>(out.size - gap);
     uint16_t want = end - at < part ? static_cast<uint16_t>(end - at) : part;

@@ -165,9 +165,10 @@ std::vector<std::string> CallsOn(const std::string& log) {
 }  // namespace
 
 // Nothing goes into the copy until the first error line; then the lines in
-// front of it come in at once, as copied lines (every line end CR LF):
-// inside the kernel where each of them already ends in CR LF, through the
-// program otherwise. A listing without an error line is never copied.
+// front of it come in at once, as copied lines (every line end CR LF): from
+// the buffer where they all lie in its first fill, else inside the kernel
+// where each of them already ends in CR LF, through the program otherwise.
+// A listing without an error line is never copied.
 TEST_F(Listing, TheLinesBeforeTheFirstErrorComeIntoTheCopyAtOnce) {
   ASSERT_EQ(access("/usr/bin/strace", X_OK), 0) << "strace is needed";
   auto lines = [](const std::string& end, int count, size_t width) {
@@ -187,7 +188,8 @@ TEST_F(Listing, TheLinesBeforeTheFirstErrorComeIntoTheCopyAtOnce) {
       {"one LF among CR LF lines", lines("\r\n", 700, 60) + "odd\n" + lines("\r\n", 700, 60),
        lines("\r\n", 700, 60) + "odd\r\n" + lines("\r\n", 700, 60), 1401, false},
       {"CR LF lines longer than the window", lines("\r\n", 3, 40000), lines("\r\n", 3, 40000), 3, true},
-      {"empty lines", "\r\n\r\n", "\r\n\r\n", 2, true},
+      {"empty lines, in the first fill", "\r\n\r\n", "\r\n\r\n", 2, false},
+      {"LF lines in the first fill", lines("\n", 20, 3), lines("\r\n", 20, 3), 20, false},
       {"no line in front", "", "\r\n", 1, false},
   };
   for (const Case& c : cases) {
