@@ -65,6 +65,30 @@ void StrIncrementDecimal(StrRef dst) {
   dst.SetLen(static_cast<uint16_t>(n + 1));
 }
 
+void StrAddDecimal(StrRef dst, uint32_t value) {
+  uint16_t i = dst.Len();
+  uint8_t carry = 0;
+  while (value != 0 || carry != 0) {
+    if (i == 0) {
+      // A digit more in front; without room for it, nines throughout.
+      uint16_t n = dst.Len();
+      if (n == dst.cap) {
+        for (; i < n; ++i) dst.data[i] = '9';
+        return;
+      }
+      __builtin_memmove(dst.data + 1, dst.data, n);
+      dst.data[0] = '0';
+      dst.SetLen(static_cast<uint16_t>(n + 1));
+      i = 1;
+    }
+    char& digit = dst.data[--i];
+    uint8_t sum = static_cast<uint8_t>(digit - '0' + value % 10 + carry);
+    value /= 10;
+    carry = sum >= 10 ? 1 : 0;
+    digit = static_cast<char>('0' + sum - 10 * carry);
+  }
+}
+
 void StrDelete(StrRef dst, uint16_t from, uint16_t count) {
   uint16_t have = dst.Len();
   if (from >= have) return;
@@ -118,13 +142,14 @@ __attribute__((always_inline)) inline Word HasZeroByte(Word v) { return (v - kOn
 // holds a hit (the hit itself where the byte order allows), or the last
 // whole word.
 template <int K>
-const char* WordScan(const char* p, const char* stop, Word wa, Word wb, Word wc) {
+const char* WordScan(const char* p, const char* stop, const Word* ws) {
   while (stop - p >= static_cast<long>(sizeof(Word))) {
     Word w;
     __builtin_memcpy(&w, p, sizeof w);
-    Word hit = HasZeroByte(w ^ wa);
-    if (K > 1) hit |= HasZeroByte(w ^ wb);
-    if (K > 2) hit |= HasZeroByte(w ^ wc);
+    Word hit = HasZeroByte(w ^ ws[0]);
+    if (K > 1) hit |= HasZeroByte(w ^ ws[1]);
+    if (K > 2) hit |= HasZeroByte(w ^ ws[2]);
+    if (K > 3) hit |= HasZeroByte(w ^ ws[3]);
     if (hit != 0) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
       // The lowest flagged byte is exact.
@@ -141,33 +166,76 @@ const char* WordScan(const char* p, const char* stop, Word wa, Word wb, Word wc)
 #if defined(__SSE2__)
 typedef char Bytes16 __attribute__((vector_size(16)));
 
-// Bytes of p that are one of the first K of a, b, c, as a bit mask.
+// Bytes of p that are one of the first K of the set, as a bit mask.
 template <int K>
-inline unsigned Hits(const char* p, Bytes16 va, Bytes16 vb, Bytes16 vc) {
+inline unsigned Hits(const char* p, const Bytes16* vs) {
   Bytes16 v;
   __builtin_memcpy(&v, p, sizeof v);
-  Bytes16 hit = (Bytes16)(v == va);
-  if (K > 1) hit |= (Bytes16)(v == vb);
-  if (K > 2) hit |= (Bytes16)(v == vc);
+  Bytes16 hit = (Bytes16)(v == vs[0]);
+  if (K > 1) hit |= (Bytes16)(v == vs[1]);
+  if (K > 2) hit |= (Bytes16)(v == vs[2]);
+  if (K > 3) hit |= (Bytes16)(v == vs[3]);
+  if (K > 4) hit |= (Bytes16)(v == vs[4]);
   return static_cast<unsigned>(__builtin_ia32_pmovmskb128(hit));
 }
 
 // At least sixteen bytes from p to stop.
 template <int K>
-const char* SseScan(const char* p, const char* stop, char a, char b, char c) {
-  const Bytes16 va = {a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a};
-  const Bytes16 vb = {b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
-  const Bytes16 vc = {c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
+const char* SseScan(const char* p, const char* stop, const char* set) {
+  Bytes16 vs[4];
+  for (int k = 0; k < K; ++k) {
+    char c = set[k];
+    vs[k] = Bytes16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
+  }
   for (; stop - p >= 16; p += 16) {
-    unsigned bits = Hits<K>(p, va, vb, vc);
+    unsigned bits = Hits<K>(p, vs);
     if (bits != 0) return p + __builtin_ctz(bits);
   }
   if (p == stop) return stop;
   // The rest in one load that ends at stop; the bytes it reads again were no
   // match.
   const char* last = stop - 16;
-  unsigned bits = Hits<K>(last, va, vb, vc) & (~0u << (p - last));
+  unsigned bits = Hits<K>(last, vs) & (~0u << (p - last));
   return bits != 0 ? last + __builtin_ctz(bits) : stop;
+}
+#endif
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+
+// Thirty-two bytes at a time where the processor has AVX2, chosen at run time.
+typedef char Bytes32 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) inline unsigned Mask32(Bytes32 v) {
+  return static_cast<unsigned>(__builtin_ia32_pmovmskb256(v));
+}
+
+__attribute__((target("avx2"))) const char* Scan32(const char* p, const char* stop, char c) {
+  Bytes32 vc;
+  for (int i = 0; i < 32; ++i) vc[i] = c;
+  for (; stop - p >= 32; p += 32) {
+    Bytes32 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    unsigned bits = Mask32((Bytes32)(v == vc));
+    if (bits != 0) return p + __builtin_ctz(bits);
+  }
+  return p;
+}
+
+// Asked the processor when first needed, not at start-up: AVX2 there, and
+// its registers saved by the system (OSXSAVE, and XCR0's SSE and AVX state).
+bool HasAvx2() {
+  static int known = -1;  // no guard: the program has one thread
+  if (known < 0) {
+    unsigned a, b, c, d;
+    known = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) && (c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0) {
+      unsigned low, high;
+      __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+      if ((low & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0) known = 1;
+    }
+  }
+  return known != 0;
 }
 #endif
 
@@ -191,31 +259,36 @@ const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t 
     return setLen == 2 ? ScanFor(p, hit, set[1]) : hit;
   }
 #endif
-  // Unused places repeat the first byte, so that every word takes three tests.
-  char a = set[0], b = setLen > 1 ? set[1] : a, c = setLen > 2 ? set[2] : a;
-  const Word wa = kOnes * static_cast<unsigned char>(a);
-  const Word wb = kOnes * static_cast<unsigned char>(b);
-  const Word wc = kOnes * static_cast<unsigned char>(c);
+#if defined(__x86_64__)
+  if (setLen == 1 && stop - p >= 64 && HasAvx2()) p = Scan32(p, stop, set[0]);
+#endif
 #if defined(__SSE2__)
   // Sixteen bytes at a time where the processor has SSE2 (every x86-64).
   if (stop - p >= 16) {
     switch (setLen) {
-      case 1: return SseScan<1>(p, stop, a, b, c);
-      case 2: return SseScan<2>(p, stop, a, b, c);
-      default: return SseScan<3>(p, stop, a, b, c);
+      case 1: return SseScan<1>(p, stop, set);
+      case 2: return SseScan<2>(p, stop, set);
+      case 3: return SseScan<3>(p, stop, set);
+      default: return SseScan<4>(p, stop, set);
     }
   }
 #endif
-  switch (setLen) {
-    case 1: p = WordScan<1>(p, stop, wa, wb, wc); break;
-    case 2: p = WordScan<2>(p, stop, wa, wb, wc); break;
-    default:
-      // DOS never looks for three bytes (a lone LF ends no line there): the
-      // byte loop below serves it.
-      if (cap::kHostNames) p = WordScan<3>(p, stop, wa, wb, wc);
-      break;
+  // Unused places repeat the first byte, so that every test is one of four.
+  char b[4] = {set[0], set[0], set[0], set[0]};
+  for (uint8_t k = 1; k < setLen && k < 4; ++k) b[k] = set[k];
+  // DOS never looks for three bytes or more (a lone LF ends no line there):
+  // the byte loop below serves it.
+  if (cap::kHostNames || setLen <= 2) {
+    Word ws[4];
+    for (int k = 0; k < 4; ++k) ws[k] = kOnes * static_cast<unsigned char>(b[k]);
+    switch (setLen) {
+      case 1: p = WordScan<1>(p, stop, ws); break;
+      case 2: p = WordScan<2>(p, stop, ws); break;
+      case 3: p = WordScan<3>(p, stop, ws); break;
+      default: p = WordScan<4>(p, stop, ws); break;
+    }
   }
-  while (p < stop && *p != a && *p != b && *p != c) ++p;
+  while (p < stop && *p != b[0] && *p != b[1] && *p != b[2] && *p != b[3]) ++p;
   return p;
 }
 
@@ -234,19 +307,183 @@ void PrepareNeedle(StrView needle, CaseFreeNeedle& out) {
   out.setLen = out.set[1] == a ? 1 : 2;
 }
 
-uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle) {
+uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle, uint16_t anchorFrom) {
   StrView n = needle.text;
   if (n.len == 0) return 0;
   if (n.len > hay.len) return kNotFound;
   const char* stop = hay.data + (hay.len - n.len) + 1 + needle.anchor;
-  for (const char* p = hay.data + needle.anchor;; ++p) {
+  const char* p = hay.data + (anchorFrom > needle.anchor ? anchorFrom : needle.anchor);
+  for (; p < stop; ++p) {
     p = FindAnyOf(p, stop, needle.set, needle.setLen);
     if (p == stop) return kNotFound;
     const char* start = p - needle.anchor;
-    uint16_t j = 0;
-    while (j < n.len && UpCase(start[j]) == n.data[j]) ++j;
-    if (j == n.len) return static_cast<uint16_t>(start - hay.data);
+    if (NeedleAt(start, needle)) return static_cast<uint16_t>(start - hay.data);
   }
+  return kNotFound;
+}
+
+bool NeedleAt(const char* start, const CaseFreeNeedle& needle) {
+  uint16_t j = 0;
+  while (j < needle.text.len && UpCase(start[j]) == needle.text.data[j]) ++j;
+  return j == needle.text.len;
+}
+
+namespace {
+
+const char kCr = 0x0D;
+const char kLf = 0x0A;
+
+#if defined(__SSE2__) || !defined(__i386__)
+// A byte at a time, from a byte that follows no CR.
+const char* CountLinesSlowly(const char* p, const char* stop, const char* set, uint8_t setLen,
+                             bool lfEnds, LineRun& run) {
+  while (p < stop) {
+    char c = *p;
+    if (c == kCr || (lfEnds && c == kLf)) {
+      ++run.lines;
+      ++p;
+      if (c == kCr && *p == kLf)  // the byte before stop is no CR
+        ++p;
+      else
+        run.odd = true;
+      run.lineStart = p;
+    } else if (setLen != 0 && (c == set[0] || c == set[(setLen - 1) / 2] || c == set[setLen - 1])) {
+      return p;
+    } else {
+      ++p;
+    }
+  }
+  return stop;
+}
+#endif
+
+}  // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+// One block of W bytes at p, as masks of its CRs, LFs and bytes of the set
+// (hit): the line ends in front of the first hit go to run. crBefore: the
+// byte before p was a CR; on return, the block's last byte is one.
+template <int W>
+inline void TakeBlock(const char* p, const char* stop, unsigned cr, unsigned lf, unsigned hit,
+                      bool lfEnds, unsigned& crBefore, LineRun& run) {
+  const unsigned kLast = 1u << (W - 1);
+  if (hit != 0) {
+    unsigned front = (1u << __builtin_ctz(hit)) - 1;
+    cr &= front;
+    lf &= front;
+  }
+  unsigned pairLf = lf & ((cr << 1) | crBefore);  // the LF of a CR LF
+  unsigned loneLf = lfEnds ? lf & ~pairLf : 0;
+  run.lines += static_cast<uint32_t>(__builtin_popcount(cr | loneLf));
+  // A CR is a CR LF's when an LF follows, in this block or the next.
+  if ((cr & ~(lf >> 1) & ~kLast) != 0 || loneLf != 0) run.odd = true;
+  if ((cr & kLast) != 0) {
+    if (!(p + W < stop && p[W] == kLf)) run.odd = true;
+    crBefore = 1;
+  } else {
+    crBefore = 0;
+  }
+  unsigned stops = cr | pairLf | loneLf;
+  if (stops != 0) run.lineStart = p + (32 - __builtin_clz(stops));
+}
+
+const char* CountLineEnds16(const char* p, const char* stop, const char* set, uint8_t setLen,
+                            bool lfEnds, LineRun& out) {
+  LineRun run = out;  // in registers
+  // Unused places of the set repeat a CR, which the masks of the set ignore.
+  const char a = setLen != 0 ? set[0] : kCr, b = setLen != 0 ? set[(setLen - 1) / 2] : kCr,
+             c = setLen != 0 ? set[setLen - 1] : kCr;
+  const Bytes16 vs[5] = {
+      Bytes16{kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr, kCr},
+      Bytes16{kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf, kLf},
+      Bytes16{a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a},
+      Bytes16{b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b},
+      Bytes16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c}};
+  unsigned crBefore = 0;
+  for (; stop - p >= 16; p += 16) {
+    // Most blocks hold none of the bytes: one test for all of them.
+    if (Hits<5>(p, vs) == 0) {
+      crBefore = 0;
+      continue;
+    }
+    unsigned hit = setLen != 0 ? Hits<3>(p, vs + 2) : 0;
+    TakeBlock<16>(p, stop, Hits<1>(p, vs), Hits<1>(p, vs + 1), hit, lfEnds, crBefore, run);
+    if (hit != 0) {
+      out = run;
+      return p + __builtin_ctz(hit);
+    }
+  }
+  if (crBefore != 0 && p < stop && *p == kLf) run.lineStart = ++p;
+  p = CountLinesSlowly(p, stop, set, setLen, lfEnds, run);
+  out = run;
+  return p;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2,popcnt"))) const char* CountLineEnds32(const char* p, const char* stop,
+                                                              const char* set, uint8_t setLen,
+                                                              bool lfEnds, LineRun& out) {
+  LineRun run = out;  // in registers
+  const char a = setLen != 0 ? set[0] : kCr, b = setLen != 0 ? set[(setLen - 1) / 2] : kCr,
+             c = setLen != 0 ? set[setLen - 1] : kCr;
+  Bytes32 vcr, vlf, va, vb, vc;
+  for (int i = 0; i < 32; ++i) vcr[i] = kCr, vlf[i] = kLf, va[i] = a, vb[i] = b, vc[i] = c;
+  unsigned crBefore = 0;
+  for (; stop - p >= 32; p += 32) {
+    Bytes32 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    Bytes32 isCr = (Bytes32)(v == vcr), isLf = (Bytes32)(v == vlf), isHit = (Bytes32)((v == va) | (v == vb) | (v == vc));
+    if (Mask32(isCr | isLf | isHit) == 0) {
+      crBefore = 0;
+      continue;
+    }
+    unsigned hit = setLen != 0 ? Mask32(isHit) : 0;
+    TakeBlock<32>(p, stop, Mask32(isCr), Mask32(isLf), hit, lfEnds, crBefore, run);
+    if (hit != 0) {
+      out = run;
+      return p + __builtin_ctz(hit);
+    }
+  }
+  if (crBefore != 0 && p < stop && *p == kLf) run.lineStart = ++p;
+  out = run;
+  return CountLineEnds16(p, stop, set, setLen, lfEnds, out);
+}
+
+#endif
+
+}  // namespace
+#endif
+
+const char* CountLineEnds(const char* p, const char* stop, const char* set, uint8_t setLen,
+                          bool lfEnds, LineRun& run) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return CountLineEnds32(p, stop, set, setLen, lfEnds, run);
+#endif
+#if defined(__SSE2__)
+  return CountLineEnds16(p, stop, set, setLen, lfEnds, run);
+#elif defined(__i386__)
+  // DOS, where a lone LF ends no line (lfEnds is never set) and the set has
+  // at most two bytes: one string instruction for each of them, then one
+  // for each CR in front.
+  (void)lfEnds;
+  const char* hit = setLen != 0 ? ScanFor(p, stop, set[0]) : stop;
+  if (setLen == 2) hit = ScanFor(p, hit, set[1]);
+  for (;;) {
+    const char* cr = ScanFor(p, hit, kCr);
+    if (cr == hit) return hit;
+    ++run.lines;
+    p = cr + 1;
+    if (*p == kLf)
+      ++p;
+    else
+      run.odd = true;
+    run.lineStart = p;
+  }
+#else
+  return CountLinesSlowly(p, stop, set, setLen, lfEnds, run);
+#endif
 }
 
 uint16_t StrFindChar(StrView hay, char c) { return StrFind(hay, StrView{&c, 1}); }

@@ -51,6 +51,9 @@ bool StrAppendDecimal(StrRef dst, uint32_t value);
 // so that it never wraps and needs no division; a number that already fills
 // dst with nines stays as it is.
 void StrIncrementDecimal(StrRef dst);
+// Adds value to the decimal number in dst the same way; a sum that does not
+// fit gives nines throughout.
+void StrAddDecimal(StrRef dst, uint32_t value);
 // Removes count characters from position from (0-based).
 void StrDelete(StrRef dst, uint16_t from, uint16_t count);
 
@@ -63,7 +66,7 @@ uint16_t StrFind(StrView hay, StrView needle);
 uint16_t StrFindChar(StrView hay, char c);
 // Index of the last occurrence of c, or kNotFound.
 uint16_t StrFindLastChar(StrView hay, char c);
-// The first byte from p on that is one of the setLen (1..3) bytes of set, or
+// The first byte from p on that is one of the setLen (1..4) bytes of set, or
 // stop. Searches a machine word at a time.
 const char* FindAnyOf(const char* p, const char* stop, const char* set, uint8_t setLen);
 // StrFind in hay as if its a-z were upper case, for a needle (upper case
@@ -75,7 +78,23 @@ struct CaseFreeNeedle {
   uint8_t setLen;
 };
 void PrepareNeedle(StrView needle, CaseFreeNeedle& out);
-uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle);
+// anchorFrom: no byte of the needle's anchor set lies in hay before it.
+uint16_t StrFindPrepared(StrView hay, const CaseFreeNeedle& needle, uint16_t anchorFrom = 0);
+// The needle's bytes stand at start, as if its a-z were upper case.
+bool NeedleAt(const char* start, const CaseFreeNeedle& needle);
+
+// Line ends counted by CountLineEnds: a CR (with the LF behind it), and
+// where lfEnds a lone LF too.
+struct LineRun {
+  uint32_t lines;         // how many
+  bool odd;               // one of them was not a CR LF
+  const char* lineStart;  // behind the last of them
+};
+// Counts the line ends from p on, up to the first byte that is one of the
+// setLen (0..3) bytes of set, or stop; gives where it stopped. p follows no
+// CR, the byte before stop is no CR, and set holds neither CR nor LF.
+const char* CountLineEnds(const char* p, const char* stop, const char* set, uint8_t setLen,
+                          bool lfEnds, LineRun& run);
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

@@ -10,8 +10,20 @@ namespace {
 TextFile g_copy;
 bool g_copyWritten = false;
 bool g_copyKept = false;  // it holds the only whole listing: never deleted
+// Nothing is written before the first error line: a listing without one
+// is never copied.
+bool g_copyStarted = false;
 
 bool CopyOn() { return FlagOn(g_config.w); }
+
+// At the first error line: the lines before it come in at once, and the
+// lines after it as they are read.
+void StartCopy(TextFile& listing) {
+  TextCopyHead(listing, g_copy);
+  g_copyWritten = listing.lineStart != 0;
+  g_copyStarted = true;
+  TextPassThrough(listing, &g_copy);
+}
 
 }  // namespace
 
@@ -22,10 +34,13 @@ void OpenCopy() {
   TextCreateTemp(g_copy, g_run.copyFileName.View());
   g_copyWritten = false;
   g_copyKept = false;
+  g_copyStarted = false;
 }
 
 void CopyLineVerbatim(StrView line, TextFile& listing) {
-  if (!CopyOn()) return;
+  if (!CopyOn() || !g_copyStarted) return;
+  g_copyWritten = true;
+  TextFlushRun(listing);
   if (listing.midLine) {
     TextWrite(g_copy, line);
     TextCopyRestOfLine(listing, &g_copy);
@@ -33,12 +48,15 @@ void CopyLineVerbatim(StrView line, TextFile& listing) {
   } else {
     TextWriteLine(g_copy, line);
   }
-  g_copyWritten = true;
 }
 
 uint16_t WriteAnnotatedLine(StrView line, const LineMatch& match, bool isFirstError,
                             TextFile& listing) {
   if (!CopyOn()) return 0;
+  if (g_copyStarted)
+    TextFlushRun(listing);
+  else
+    StartCopy(listing);
   uint16_t extra = 0;
   if (isFirstError && !g_copyWritten) {
     TextLineEnd(g_copy);

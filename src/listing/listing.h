@@ -22,8 +22,15 @@ struct LineMatch {
 
 void UpperCaseInPlace(StrRef text);
 void SetUpMatchStrings(const RowText& row);
-// Tests one line against $U and $L as SetUpMatchStrings left them.
-bool MatchLine(StrView line, LineMatch& match);
+// $U as prepared for its search.
+const CaseFreeNeedle& UniqueNeedle();
+// A needle that every error line holds in the part MatchLine searches, so
+// that lines without it need no test; null when there is none (an empty $U,
+// one that no line can hold, or rows whose error lines name any file).
+const CaseFreeNeedle* NeedleOfEveryErrorLine();
+// Tests one line against $U and $L as SetUpMatchStrings left them. No byte
+// of $U's anchor (see PrepareNeedle) lies in line before anchorFrom.
+bool MatchLine(StrView line, LineMatch& match, uint16_t anchorFrom = 0);
 
 // The shared scan over the upper-cased line of MatchLine.
 struct NumberScan {

@@ -44,6 +44,16 @@ void SetUpMatchStrings(const RowText& row) {
   SetUpNamedFiles(row);
 }
 
+const CaseFreeNeedle& UniqueNeedle() { return g_unique; }
+
+const CaseFreeNeedle* NeedleOfEveryErrorLine() {
+  StrView u = g_unique.text;
+  if (u.len == 0 || NamedFilesActive()) return nullptr;
+  for (uint16_t i = 0; i < u.len; ++i)
+    if (u.data[i] == '\r' || u.data[i] == '\n' || u.data[i] == 0x1A) return nullptr;
+  return &g_unique;
+}
+
 namespace {
 
 struct Cursor {
@@ -108,8 +118,8 @@ bool BeginsAName(StrView text, uint16_t at) {
          c == '`';
 }
 
-uint16_t FindUnique(StrView text) {
-  uint16_t at = StrFindPrepared(text, g_unique);
+uint16_t FindUnique(StrView text, uint16_t anchorFrom) {
+  uint16_t at = StrFindPrepared(text, g_unique, anchorFrom);
   while (g_uniqueIsName && at != kNotFound && !BeginsAName(text, at)) {
     uint16_t from = static_cast<uint16_t>(at + 1);
     uint16_t next = StrFindPrepared(SubView(text, from, text.len), g_unique);
@@ -120,7 +130,7 @@ uint16_t FindUnique(StrView text) {
 
 }  // namespace
 
-bool MatchLine(StrView line, LineMatch& match) {
+bool MatchLine(StrView line, LineMatch& match, uint16_t anchorFrom) {
   match.hasColumn = false;
   match.lineDigits.Clear();
   match.columnDigits.Clear();
@@ -129,7 +139,7 @@ bool MatchLine(StrView line, LineMatch& match) {
   // colons that the number scans look at as they are.
   StrView text = SubView(line, 0, cap::kListingLine);
   if (NamedFilesActive()) return MatchNamedFile(text, match);
-  uint16_t uniqueAt = FindUnique(text);
+  uint16_t uniqueAt = FindUnique(text, anchorFrom);
   if (uniqueAt == kNotFound) return false;
   uint16_t at = StrEqual(g_run.leadInString.View(), g_run.uniqueString.View())
                     ? uniqueAt

@@ -263,6 +263,10 @@ void RunPass(int16_t row) {
     FinishClean();
     return;
   }
+  // The unique string's anchor is looked for in the scan for the line end.
+  const CaseFreeNeedle& unique = UniqueNeedle();
+  TextWatch(g_listing, unique.set, unique.text.len != 0 ? unique.setLen : 0);
+  const CaseFreeNeedle* everyErrorLine = NeedleOfEveryErrorLine();
   OpenCopy();
   if (IoStatus() != 0) {
     TextClose(g_listing);
@@ -290,12 +294,18 @@ void RunPass(int16_t row) {
   ZODADUDI_SCRATCH ShortString<cap::kListingLine> lineBuffer;
   LineMatch match;
   while (!TextEof(g_listing) && (copyOn || everyError || errorCount < maxErrors)) {
+    // Lines that cannot be error lines go in bulk.
+    uint32_t plain = TextSkipLines(g_listing, everyErrorLine);
+    if (plain != 0) {
+      StrAddDecimal(listingRow.Ref(), plain);
+      continue;
+    }
     // A view into the listing's buffer where it can be: no copy per line.
     StrView line = TextReadLineView(g_listing, lineBuffer.Ref());
     StrIncrementDecimal(listingRow.Ref());
     failure = IoStatus();
     if (failure != 0) break;
-    if (!MatchLine(line, match)) {
+    if (!MatchLine(line, match, g_listing.anchorAt)) {
       CopyLineVerbatim(line, g_listing);
       TextCopyRestOfLine(g_listing, nullptr);
       continue;
@@ -338,11 +348,23 @@ void RunPass(int16_t row) {
 
 }  // namespace
 
+static_assert(kPassBufferSize <= 0x7FFF, "two pass buffers fit 16 bits");
+
 void BuildErrorMacros(int16_t row) {
-  char* memory = TakePassMemory(2 * kPassBufferSize);
-  if (memory != nullptr) {
-    TextUseBuffer(g_listing, memory, kPassBufferSize);
-    UseCopyBuffer(memory + kPassBufferSize, kPassBufferSize);
+  // The largest buffers the memory gives, whole sectors each, up to the
+  // build's size; the files' own when they would be no larger.
+  uint16_t bytes = 0;
+  char* memory = TakePassMemory(2 * kPassBufferSize, &bytes);
+  uint16_t each = static_cast<uint16_t>(bytes / 2);
+  if (each >= kPassBufferSize)
+    each = kPassBufferSize;
+  else
+    each = static_cast<uint16_t>(each & ~511u);
+  if (memory != nullptr && each > kTextBufferSize) {
+    TextUseBuffer(g_listing, memory, each);
+    UseCopyBuffer(memory + each, each);
+  } else if (memory != nullptr) {
+    GivePassMemoryBack();
   }
   RunPass(row);
   EndPassMemory();  // after QMAC, FinishWithMacros has given it back already

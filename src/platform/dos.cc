@@ -342,32 +342,41 @@ bool RenameReplaces() { return false; }
 
 namespace {
 
-uint16_t g_passSegment = 0;
+// The program's block as StartUp left it, in paragraphs, and how far the
+// pass has grown it.
+uint16_t g_ownParagraphs = 0;
+uint16_t g_grownParagraphs = 0;
+
+// Resizes the program's block (4Ah); on failure BX gives the most it can have.
+bool Resize(uint16_t& paragraphs) {
+  uint16_t ax = 0x4A00;
+  uint8_t carry;
+  asm volatile("int $0x21\n\tsetc %[cf]" : "+a"(ax), "+b"(paragraphs), [cf] "=qm"(carry) : : "memory", "cc");
+  return carry == 0;
+}
 
 }  // namespace
 
-char* TakePassMemory(uint16_t bytes) {
-  uint16_t paragraphs = static_cast<uint16_t>((bytes + 15u) >> 4);
-  uint16_t ax = 0x4800, bx = paragraphs;
-  uint8_t carry;
-  asm volatile("int $0x21\n\tsetc %[cf]" : "+a"(ax), "+b"(bx), [cf] "=qm"(carry) : : "memory", "cc");
-  if (carry) return nullptr;
-  g_passSegment = ax;
-  // Reached through our own segment, so the block must lie within its 64 KB.
-  uint16_t above = static_cast<uint16_t>(ax - dos::CodeSegment());
-  if (above == 0 || above >= 0x1000 || paragraphs > 0x1000 - above) {
-    GivePassMemoryBack();
-    return nullptr;
+char* TakePassMemory(uint16_t most, uint16_t* bytes) {
+  *bytes = 0;
+  // Up to the end of the segment (less a paragraph, so that no pointer
+  // runs past offset FFFFh), reached through our own segment registers.
+  uint16_t room = static_cast<uint16_t>(0x0FFF - g_ownParagraphs);
+  uint16_t want = static_cast<uint16_t>((most + 15u) >> 4);
+  if (want > room) want = room;
+  uint16_t paragraphs = static_cast<uint16_t>(g_ownParagraphs + want);
+  if (!Resize(paragraphs)) {
+    if (paragraphs <= g_ownParagraphs || !Resize(paragraphs)) return nullptr;
   }
-  return reinterpret_cast<char*>(static_cast<uintptr_t>(above << 4));
+  g_grownParagraphs = static_cast<uint16_t>(paragraphs - g_ownParagraphs);
+  *bytes = static_cast<uint16_t>(g_grownParagraphs << 4);
+  return reinterpret_cast<char*>(static_cast<uintptr_t>(g_ownParagraphs << 4));
 }
 
 void GivePassMemoryBack() {
-  if (g_passSegment == 0) return;
-  uint16_t ax = 0x4900;
-  asm volatile("pushw %%es\n\tmov %[seg], %%es\n\tint $0x21\n\tpopw %%es"
-               : "+a"(ax) : [seg] "r"(g_passSegment) : "memory", "cc");
-  g_passSegment = 0;
+  if (g_grownParagraphs == 0) return;
+  dos::ShrinkTo(g_ownParagraphs);
+  g_grownParagraphs = 0;
 }
 
 int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
@@ -380,6 +389,36 @@ bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
   if (n >= 0) g_lastError = 39;  // a short write: the disk is full
   return false;
 }
+
+namespace {
+
+FileOffset g_seekAt;
+
+// Moves a handle's position (42h): from the start (AL 0) or from where it
+// is (AL 1; by 0 it tells where that is, in g_seekAt).
+bool Seek(uint16_t ax, int16_t handle, FileOffset offset) {
+  Regs r;
+  r.ax = ax;
+  r.bx = static_cast<uint16_t>(handle);
+  r.cx = static_cast<uint16_t>(offset >> 16);
+  r.dx = static_cast<uint16_t>(offset);
+  if (!Call(r)) return false;
+  g_seekAt = (static_cast<FileOffset>(r.dx) << 16) | r.ax;
+  return true;
+}
+
+}  // namespace
+
+int16_t RawReadAt(int16_t handle, FileOffset offset, char* buf, uint16_t count) {
+  if (!Seek(0x4201, handle, 0)) return -1;
+  FileOffset was = g_seekAt;
+  if (!Seek(0x4200, handle, offset)) return -1;
+  int16_t n = RawRead(handle, buf, count);
+  return Seek(0x4200, handle, was) ? n : -1;
+}
+
+// DOS has no copy between handles: the text layer copies through memory.
+FileOffset RawCopyRange(int16_t, FileOffset, int16_t, FileOffset) { return 0; }
 
 bool RawClose(int16_t handle) {
   Regs r;
@@ -421,7 +460,8 @@ void StartUp(int, char**) {
   if (g_tailLen > 127) g_tailLen = 127;
   for (uint8_t i = 0; i < g_tailLen; ++i) g_tail[i] = static_cast<char>(dos::FarByte(cs, static_cast<uint16_t>(kPspTail + 1 + i)));
   // Keep the image, the globals and the stack; give the rest back for children.
-  dos::ShrinkTo(static_cast<uint16_t>((Near(__stack_top) + 15) / 16));
+  g_ownParagraphs = static_cast<uint16_t>((Near(__stack_top) + 15) / 16);
+  dos::ShrinkTo(g_ownParagraphs);
   GetVector(0x23, g_oldBreakOff, g_oldBreakSeg);
   GetVector(0x24, g_oldCriticalOff, g_oldCriticalSeg);
   RetakeVectors();

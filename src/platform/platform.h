@@ -78,6 +78,13 @@ void FlushKeyboardAndWrite(char c);
 
 [[noreturn]] void ExitProcess(uint8_t code);
 
+// A position in a file: the host's width, 32 bits on DOS.
+#if defined(ZODADUDI_POSIX_SIZES)
+typedef uint64_t FileOffset;
+#else
+typedef uint32_t FileOffset;
+#endif
+
 // Raw file handles, used by the text file layer. Names are as the program
 // holds them; each target maps them onto its file system.
 int16_t RawOpenRead(StrView name);  // handle, or -1
@@ -92,6 +99,14 @@ bool RenameReplaces();
 int16_t RawRead(int16_t handle, char* buf, uint16_t count);
 // True when every byte was written.
 bool RawWrite(int16_t handle, const char* buf, uint16_t count);
+// Reads as RawRead, from offset bytes into the file; the handle's position
+// stays where it was.
+int16_t RawReadAt(int16_t handle, FileOffset offset, char* buf, uint16_t count);
+// Copies up to count bytes, from offset bytes into the file of one handle
+// (its position staying) to the position of another, inside the system: the
+// bytes copied, 0 where it cannot (no such call, or it failed); the caller
+// then copies through memory.
+FileOffset RawCopyRange(int16_t from, FileOffset offset, int16_t to, FileOffset count);
 // True when done.
 bool RawClose(int16_t handle);
 bool RawDelete(StrView name);
@@ -119,10 +134,12 @@ int16_t RawCreateNew(StrView name);
 // DOS: true.
 bool LockWorkFolders(const StrView* names, uint8_t count, bool wait);
 // Memory for the listing pass's buffers that the program does not keep while
-// a child runs: DOS takes a block beside the program (function 48h), which
-// GivePassMemoryBack returns (49h) before any child starts. Null where there
-// is none or the text files' own buffers serve (POSIX).
-char* TakePassMemory(uint16_t bytes);
+// a child runs: DOS grows the program's block into the room behind it, up
+// to the end of its segment (function 4Ah), and GivePassMemoryBack shrinks
+// it again before any child starts. Up to most bytes, the largest part that
+// can be had; *bytes tells how much. Null where there is none or the text
+// files' own buffers serve (POSIX).
+char* TakePassMemory(uint16_t most, uint16_t* bytes);
 void GivePassMemoryBack();
 
 // True where a line feed on its own ends a text line (the host's convention).

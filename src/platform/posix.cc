@@ -503,7 +503,10 @@ int16_t RawCreateTemp(StrView name) {
 bool RenameReplaces() { return true; }
 
 // The text files' own 32 KB buffers serve.
-char* TakePassMemory(uint16_t) { return nullptr; }
+char* TakePassMemory(uint16_t, uint16_t* bytes) {
+  *bytes = 0;
+  return nullptr;
+}
 void GivePassMemoryBack() {}
 
 int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
@@ -529,6 +532,28 @@ bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+int16_t RawReadAt(int16_t handle, FileOffset offset, char* buf, uint16_t count) {
+  if (count > 32767) count = 32767;
+  for (;;) {
+    ssize_t n = pread(handle, buf, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failed(true), -1;
+    return static_cast<int16_t>(n);
+  }
+}
+
+// Inside the kernel, without the bytes passing through the program; any
+// failure leaves the rest to the copy through memory, which names it.
+FileOffset RawCopyRange(int16_t from, FileOffset offset, int16_t to, FileOffset count) {
+  const FileOffset kMost = 1 << 30;
+  off_t at = static_cast<off_t>(offset);
+  ssize_t n;
+  do {
+    n = copy_file_range(from, &at, to, nullptr, static_cast<size_t>(count < kMost ? count : kMost), 0);
+  } while (n < 0 && errno == EINTR);
+  return n > 0 ? static_cast<FileOffset>(n) : 0;
 }
 
 // A close interrupted by a signal has still released the descriptor on Linux.

@@ -1,6 +1,9 @@
 // HOG.COM: starts a program with little memory left. Its command tail is
-// "KB PROGRAM TAIL": it takes all free memory but KB kilobytes, runs PROGRAM
-// with TAIL there, and ends with the program's exit code.
+// "KB[,HOLE] PROGRAM TAIL": it takes all free memory but KB kilobytes, runs
+// PROGRAM with TAIL there, and ends with the program's exit code. With HOLE,
+// a free block of HOLE kilobytes lies below the program's, apart from it: the
+// program's children run there, and the program finds nothing free behind
+// its own block but what KB leaves.
 #include "tests/dos/standin.h"
 
 extern "C" char __stack_top[];
@@ -18,8 +21,10 @@ extern "C" void DosMain() {
   const char* tail = standin::Tail();
   uint16_t i = 0;
   while (tail[i] == ' ') ++i;
-  uint32_t keepKb = 0;
+  uint32_t keepKb = 0, holeKb = 0;
   while (tail[i] >= '0' && tail[i] <= '9') keepKb = keepKb * 10 + static_cast<uint32_t>(tail[i++] - '0');
+  if (tail[i] == ',')
+    while (tail[++i] >= '0' && tail[i] <= '9') holeKb = holeKb * 10 + static_cast<uint32_t>(tail[i] - '0');
   while (tail[i] == ' ') ++i;
   uint16_t n = 0;
   while (tail[i] != 0 && tail[i] != ' ' && n < sizeof g_program - 1) g_program[n++] = tail[i++];
@@ -30,13 +35,27 @@ extern "C" void DosMain() {
   g_tail[1 + n] = '\r';
 
   dos::ShrinkTo(static_cast<uint16_t>((dos::Near(__stack_top) + 15) / 16));
-  uint16_t ax = 0x4800, bx = 0xFFFF;
+  uint16_t ax, bx, hole = 0;
+  if (holeKb != 0) {
+    ax = 0x4800;
+    bx = static_cast<uint16_t>(holeKb * 64);
+    uint8_t carry;
+    asm volatile("int $0x21\n\tsetc %[cf]" : "+a"(ax), "+b"(bx), [cf] "=qm"(carry) : : "memory", "cc");
+    if (!carry) hole = ax;
+  }
+  ax = 0x4800;
+  bx = 0xFFFF;
   asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "memory", "cc");
   uint16_t keep = static_cast<uint16_t>(keepKb * 64);
   if (bx > keep) {
     ax = 0x4800;
     bx = static_cast<uint16_t>(bx - keep);
     asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "memory", "cc");
+  }
+  if (hole != 0) {
+    ax = 0x4900;
+    asm volatile("pushw %%es\n\tmov %[seg], %%es\n\tint $0x21\n\tpopw %%es"
+                 : "+a"(ax) : [seg] "r"(hole) : "memory", "cc");
   }
 
   for (char& c : g_fcb) c = ' ';

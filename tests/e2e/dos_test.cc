@@ -68,12 +68,13 @@ std::string EveryFileListing() {
 }
 
 // A listing whose line end (CR, or CR LF) has its CR on byte cr, the last of
-// a buffer fill, followed by more than a buffer; and the copy it must give.
-// The line that the CR ends is seen whole, or with longLine one line runs
-// up to it, longer than the recognition window.
+// a buffer fill, followed by more than a buffer; and the copy it must give,
+// with the listing rows of its two errors. The line that the CR ends is seen
+// whole, or with longLine one line runs up to it, longer than the
+// recognition window.
 struct BufferEnd {
   std::string listing, copy;
-  int lastRow;
+  int firstRow, secondRow;
 };
 BufferEnd AtBufferEnd(size_t cr, const std::string& end, bool longLine = false) {
   const std::string error = "FOO.PAS(12,5): error here";
@@ -85,18 +86,54 @@ BufferEnd AtBufferEnd(size_t cr, const std::string& end, bool longLine = false) 
     ++rows;
   }
   head += std::string(cr - head.size(), 'y');
-  BufferEnd b{head + end + error + "\r\n", head + "\r\n" + marked + "\r\n", rows + 2};
+  BufferEnd b{head + end + error + "\r\n", head + "\r\n" + marked + "\r\n", rows + 2, rows + 2};
   for (size_t i = 0; i < 2 * ZODADUDI_PASS_BUFFER / 100; ++i) {
     b.listing += std::string(98, 'q') + "\r\n";
     b.copy += std::string(98, 'q') + "\r\n";
-    ++b.lastRow;
+    ++b.secondRow;
   }
   b.listing += error + "\r\n";
   b.copy += marked + "\r\n";
-  ++b.lastRow;
+  ++b.secondRow;
   return b;
 }
-const size_t kPassFill = ZODADUDI_PASS_BUFFER, kOwnFill = ZODADUDI_DOS_TEXT_BUFFER;
+
+// Lines of 256 bytes whose CRs end every sector, their LFs starting the
+// next: each buffer fill that is whole sectors ends on a CR, whatever the
+// size the pass picked, and an error line follows. Every line but the first
+// is an error, short enough to be read in place.
+BufferEnd AtEverySectorEnd(int lines) {
+  const std::string error = "FOO.PAS(12,5): error here" + std::string(229, 'e');
+  const std::string marked = "FOO.PAS(\xFF" "12,\xFF" "5): error here" + std::string(229, 'e');
+  BufferEnd b{std::string(255, 'y') + "\r\n", std::string(255, 'y') + "\r\n", 2, 3};
+  for (int i = 2; i <= lines; ++i) {
+    b.listing += error + "\r\n";
+    b.copy += marked + "\r\n";
+  }
+  return b;
+}
+
+const size_t kOwnFill = ZODADUDI_DOS_TEXT_BUFFER;
+size_t PassFill();
+size_t TightKb();
+
+// Lines in front of the first error that the copy takes in at once: more
+// than two pass buffers of them, CR LF ended or not, and lines after it.
+struct Head {
+  std::string listing, copy;
+};
+Head WithHead(const std::string& end, int lines) {
+  Head h;
+  for (int i = 1; i <= lines; ++i) {
+    std::string line = "UNIT" + std::to_string(i) + ".PAS(3) Note: a line of chatter in front";
+    h.listing += line + end;
+    h.copy += line + "\r\n";
+  }
+  h.listing += "FOO.PAS(9,4) Error here\r\nafter it\r\n";
+  h.copy += "FOO.PAS(\xFF" "9,\xFF" "4) Error here\r\nafter it\r\n";
+  return h;
+}
+const int kHeadLines = 700;
 
 // A Ctrl-Z against the ends of the pass memory's buffer fills and, under
 // HOG, of the program's own: on the last byte of a fill and on the first of
@@ -110,15 +147,15 @@ struct CtrlZCase {
 };
 const std::vector<CtrlZCase>& CtrlZCases() {
   static const std::vector<CtrlZCase> cases = {
-      {"ZPEND", kPassFill - 1, "a", false}, {"ZPNEXT", kPassFill, "a", false},
-      {"ZPCR", kPassFill, "\r", false},    {"ZPCRLF", kPassFill + 1, "\r\n", false},
+      {"ZPEND", PassFill() - 1, "a", false}, {"ZPNEXT", PassFill(), "a", false},
+      {"ZPCR", PassFill(), "\r", false},    {"ZPCRLF", PassFill() + 1, "\r\n", false},
       {"ZOEND", kOwnFill - 1, "a", true},   {"ZONEXT", kOwnFill, "a", true},
       {"ZOCRLF", kOwnFill + 1, "\r\n", true},
   };
   return cases;
 }
 CtrlZListing CtrlZListingOf(const CtrlZCase& c) {
-  return CtrlZAt(c.z, c.before, c.own ? kOwnFill : kPassFill, false);
+  return CtrlZAt(c.z, c.before, c.own ? kOwnFill : PassFill(), false);
 }
 
 std::map<std::string, std::string> WithFile(std::map<std::string, std::string> files,
@@ -137,6 +174,19 @@ unsigned long KeptBytes() {
   return std::stoul(map.substr(start, at - start), nullptr, 16);
 }
 unsigned long KeptKb() { return (KeptBytes() + 1023) / 1024; }
+
+// Each pass buffer in DOSBox, where nothing lies behind the program: half
+// the room up to the segment's end, in whole sectors, at most the build's.
+size_t ProgramParagraphs() { return (KeptBytes() + 15) / 16; }
+size_t PassFill() {
+  size_t half = (0x0FFF - ProgramParagraphs()) * 16 / 2;
+  return half >= ZODADUDI_PASS_BUFFER ? ZODADUDI_PASS_BUFFER : half / 512 * 512;
+}
+// HOG's kilobytes that leave the program's block less than two sectors
+// behind it (too little for pass buffers larger than its own), and that
+// leave it 16 KB (pass buffers of some KB, less than in PassFill).
+size_t TightKb() { return (ProgramParagraphs() + 2 + 63) / 64; }
+size_t RoomyKb() { return TightKb() + 16; }
 
 // A lone LF is text on DOS, also right behind a CR LF; only CR ends a line.
 const std::string kLoneLf = "head\r\nchatter\nFOO.PAS(3) x\r\nFOO.PAS(5,2)\nmore\r\nok\r\n\nFOO.PAS(7) y\r\n";
@@ -182,18 +232,24 @@ std::vector<DosCase> Cases() {
       {"EVERYW", {}, "C:\\ZE.COM /W+ FOO.PAS", {},
        {{"FOO.PAS", ""}, {"UNIT1.PAS", ""}, {"LISTING.IN", "UNIT1.PAS(7,3) Error: x\r\nFOO.PAS(2)\r\n"}}},
       {"EVERYDEF", {}, "C:\\ZE.COM /S /Q-", {}, {}},
-      // The pass memory's buffers, then the program's own when little memory
-      // is left for the pass (HOG leaves the program the block it keeps and
-      // 10 KB: room for the compiler, too little for the pass's 16 KB).
+      // The pass memory's buffers; the program's own when too little room is
+      // left behind it (HOG leaves the children a block of 20 KB below it);
+      // smaller pass buffers when less room is left.
       {"BUFCR", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
-       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kPassFill - 1, "\r").listing}}},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(PassFill() - 1, "\r").listing}}},
       {"BUFCRLF", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
-       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(2 * kPassFill - 1, "\r\n").listing}}},
-      {"OWNCRLF", {}, "C:\\BIN\\HOG.COM " + std::to_string(KeptKb() + 10) + " C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(2 * PassFill() - 1, "\r\n").listing}}},
+      {"OWNCRLF", {}, "C:\\BIN\\HOG.COM " + std::to_string(TightKb()) + ",20 C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kOwnFill - 1, "\r\n").listing}}},
+      {"HEADCRLF", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", WithHead("\r\n", kHeadLines).listing}}},
+      {"HEADCR", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", WithHead("\r", kHeadLines).listing}}},
+      {"MIDCRLF", {}, "C:\\BIN\\HOG.COM " + std::to_string(RoomyKb()) + " C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtEverySectorEnd(100).listing}}},
       {"BUFLONG", {}, "C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
-       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kPassFill - 1, "\r\n", true).listing}}},
-      {"OWNLONG", {}, "C:\\BIN\\HOG.COM " + std::to_string(KeptKb() + 10) + " C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
+       {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(PassFill() - 1, "\r\n", true).listing}}},
+      {"OWNLONG", {}, "C:\\BIN\\HOG.COM " + std::to_string(TightKb()) + ",20 C:\\ZODADUDI.COM /P- /B- FOO.PAS", {},
        {{"FOO.PAS", ""}, {"LISTING.IN", AtBufferEnd(kOwnFill - 1, "\r", true).listing}}},
       // DOS keeps E.$$$ of E.$$$X: the copy's usual name is the listing.
       {"LONGEXT", {}, "C:\\ZODADUDI.COM /P- /OE.$$$X FOO.PAS", {}, source},
@@ -246,7 +302,7 @@ std::vector<DosCase> Cases() {
   };
   for (const CtrlZCase& c : CtrlZCases()) {
     std::string run = "C:\\ZODADUDI.COM /P- /B- FOO.PAS";
-    if (c.own) run = "C:\\BIN\\HOG.COM " + std::to_string(KeptKb() + 10) + " " + run;
+    if (c.own) run = "C:\\BIN\\HOG.COM " + std::to_string(TightKb()) + ",20 " + run;
     cases.push_back({c.folder, {}, run, {}, {{"FOO.PAS", ""}, {"LISTING.IN", CtrlZListingOf(c).listing}}});
   }
   return cases;
@@ -662,6 +718,20 @@ TEST_F(Dos, InstalledSettingsAreObeyed) {
                  std::string(64, '\xC4') + "\n   PAS      tpc /x $F >$O\n\nQEdit macro creation is disabled\n"));
 }
 
+// The lines in front of the first error come into the copy at once: read
+// again from the listing's start, raw or with each lone CR made a CR LF;
+// the listing is then read on behind the error line.
+TEST_F(Dos, TheLinesBeforeTheFirstErrorComeIntoTheCopy) {
+  for (std::string folder : {"HEADCRLF", "HEADCR"}) {
+    Head h = WithHead(folder == "HEADCR" ? "\r" : "\r\n", kHeadLines);
+    EXPECT_EQ(ExitCode(folder), 1) << folder;
+    EXPECT_TRUE(File(folder, "ERRORS.LST") == h.copy) << folder;
+    EXPECT_NE(File(folder, "MACRO.SRC").find(JumpLine("1", std::to_string(kHeadLines + 1), "9", "4")),
+              std::string::npos)
+        << folder << File(folder, "MACRO.SRC");
+  }
+}
+
 // Every file: the error lines of other files get jump macros naming them
 // ($G), relative names from the folder make entered, '/' as '\\'; a name
 // that DOS finds only by its 8.3 cut names no file. The copy marks them all.
@@ -687,29 +757,27 @@ TEST_F(Dos, EveryFileNamesTheFileOfEachError) {
 }
 
 // A CR or CR LF on the last byte of a buffer fill, with the pass memory's
-// buffers and, when the program cannot have that memory, with its own.
+// buffers, with the program's own when no room for larger ones is left, and
+// with smaller pass buffers when less room is left.
 TEST_F(Dos, ALineEndOnTheLastByteOfABufferFill) {
-  struct Case { std::string folder; size_t cr; std::string end; bool longLine; } cases[] = {
-      {"BUFCR", kPassFill - 1, "\r", false}, {"BUFCRLF", 2 * kPassFill - 1, "\r\n", false},
-      {"OWNCRLF", kOwnFill - 1, "\r\n", false}, {"BUFLONG", kPassFill - 1, "\r\n", true},
-      {"OWNLONG", kOwnFill - 1, "\r", true}};
+  struct Case { std::string folder; BufferEnd b; } cases[] = {
+      {"BUFCR", AtBufferEnd(PassFill() - 1, "\r")}, {"BUFCRLF", AtBufferEnd(2 * PassFill() - 1, "\r\n")},
+      {"OWNCRLF", AtBufferEnd(kOwnFill - 1, "\r\n")}, {"MIDCRLF", AtEverySectorEnd(100)},
+      {"BUFLONG", AtBufferEnd(PassFill() - 1, "\r\n", true)}, {"OWNLONG", AtBufferEnd(kOwnFill - 1, "\r", true)}};
   for (const Case& c : cases) {
-    BufferEnd b = AtBufferEnd(c.cr, c.end, c.longLine);
+    const BufferEnd& b = c.b;
     EXPECT_EQ(ExitCode(c.folder), 1) << c.folder;
     EXPECT_TRUE(File(c.folder, "ERRORS.LST") == b.copy) << c.folder;
     std::string macros = File(c.folder, "MACRO.SRC");
-    EXPECT_NE(macros.find(JumpLine("1", std::to_string(b.lastRow - 2 * kPassFill / 100 - 1), "12", "5")),
-              std::string::npos) << c.folder << macros;
-    EXPECT_NE(macros.find(JumpLine("2", std::to_string(b.lastRow), "12", "5")), std::string::npos)
+    EXPECT_NE(macros.find(JumpLine("1", std::to_string(b.firstRow), "12", "5")), std::string::npos)
+        << c.folder << macros;
+    EXPECT_NE(macros.find(JumpLine("2", std::to_string(b.secondRow), "12", "5")),
+              std::string::npos)
         << c.folder << macros;
   }
-  // Too little memory was left for the pass memory's 16 KB.
-  for (std::string folder : {"OWNCRLF", "OWNLONG"}) {
-    std::string seen = File(folder, "MEM.TXT");
-    ASSERT_FALSE(seen.empty()) << folder << ": the compiler did not run";
-    int freeKb = std::atoi(seen.c_str());
-    EXPECT_LT(freeKb, 16) << folder << ": " << freeKb << " KB: free memory seen by the compiler under HOG, in KB";
-  }
+  // The compiler ran in the room HOG left it.
+  for (std::string folder : {"OWNCRLF", "MIDCRLF", "OWNLONG"})
+    EXPECT_FALSE(File(folder, "MEM.TXT").empty()) << folder << ": the compiler did not run";
 }
 
 // Nothing behind a Ctrl-Z is read, wherever it falls against a buffer end:
@@ -721,10 +789,7 @@ TEST_F(Dos, NothingBehindACtrlZAtABufferEndIsRead) {
     EXPECT_EQ(ExitCode(c.folder), 1) << c.folder << "\n" << File(c.folder, "OUT.TXT");
     EXPECT_TRUE(File(c.folder, "ERRORS.LST") == l.copy) << c.folder;
     EXPECT_EQ(File(c.folder, "MACRO.SRC"), NextPrevLines("FOO.PAS") + JumpLine("1", "2", "2", "1")) << c.folder;
-    // Under HOG too little memory is left for the pass memory's 16 KB.
-    std::string seen = File(c.folder, "MEM.TXT");
-    EXPECT_FALSE(seen.empty()) << c.folder << ": the compiler did not run";
-    if (c.own) EXPECT_LT(std::atoi(seen.c_str()), 16) << c.folder;
+    EXPECT_FALSE(File(c.folder, "MEM.TXT").empty()) << c.folder << ": the compiler did not run";
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 
 #include "e2e/ctrl_z.h"
 #include "e2e/harness.h"
@@ -148,6 +149,92 @@ TEST_F(Listing, LineEndsOfTheListing) {
   Compile({"FOO.PAS"}, "a\rb\r\nc\nFOO.PAS(7) E");
   EXPECT_EQ(Listed(), "a\r\nb\r\nc\r\nFOO.PAS(" + kY + "7) E" + std::string(67, ' ') + kY + "1\r\n");
   EXPECT_NE(Macros().find(JumpLine("1", "4", "7", "")), std::string::npos);
+}
+
+namespace {
+
+// The system calls of the program on one file (write and copy_file_range),
+// as strace logged them.
+std::vector<std::string> CallsOn(const std::string& log) {
+  std::vector<std::string> calls;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("write(", 0) == 0 || line.rfind("copy_file_range(", 0) == 0) calls.push_back(line);
+  return calls;
+}
+
+}  // namespace
+
+// Nothing goes into the copy until the first error line; then the lines in
+// front of it come in at once, as copied lines (every line end CR LF): from
+// the buffer where they all lie in its first fill, else inside the kernel
+// where each of them already ends in CR LF, through the program otherwise.
+// A listing without an error line is never copied.
+TEST_F(Listing, TheLinesBeforeTheFirstErrorComeIntoTheCopyAtOnce) {
+  ASSERT_EQ(access("/usr/bin/strace", X_OK), 0) << "strace is needed";
+  auto lines = [](const std::string& end, int count, size_t width) {
+    std::string s;
+    for (int i = 1; i <= count; ++i) s += std::to_string(i) + std::string(width, 'h') + end;
+    return s;
+  };
+  const std::string error = "FOO.PAS(7,3) Error", marked = "FOO.PAS(" + kY + "7," + kY + "3) Error";
+  struct Case {
+    std::string name, head, copiedHead;
+    int headRows;
+    bool inKernel;
+  } cases[] = {
+      {"CR LF lines, more than two buffers", lines("\r\n", 3000, 30), lines("\r\n", 3000, 30), 3000, true},
+      {"LF lines", lines("\n", 3000, 30), lines("\r\n", 3000, 30), 3000, false},
+      {"lone CRs", lines("\r", 50, 3), lines("\r\n", 50, 3), 50, false},
+      {"one LF among CR LF lines", lines("\r\n", 700, 60) + "odd\n" + lines("\r\n", 700, 60),
+       lines("\r\n", 700, 60) + "odd\r\n" + lines("\r\n", 700, 60), 1401, false},
+      {"CR LF lines longer than the window", lines("\r\n", 3, 40000), lines("\r\n", 3, 40000), 3, true},
+      {"empty lines, in the first fill", "\r\n\r\n", "\r\n\r\n", 2, false},
+      {"LF lines in the first fill", lines("\n", 20, 3), lines("\r\n", 20, 3), 20, false},
+      {"no line in front", "", "\r\n", 1, false},
+  };
+  for (const Case& c : cases) {
+    for (bool endsTheListing : {false, true}) {
+      std::string listing = c.head + error + (endsTheListing ? "" : "\nafter it\n");
+      std::string copy = c.copiedHead + marked + "\r\n" + (endsTheListing ? "" : "after it\r\n");
+      std::string at = c.name + (endsTheListing ? ", the error last" : "");
+      Options o;
+      o.program = "/usr/bin/strace";
+      o.env["ASAN_OPTIONS"] = "exitcode=86:detect_leaks=0";
+      Result r = Compile({"-o", dir / "trace.log", "-e", "signal=none", "-e", "trace=write,copy_file_range",
+                          "-P", dir / "ERRORS.$$$", ProgramPath(), "/B-", "FOO.PAS"},
+                         listing, o);
+      EXPECT_EQ(r.exitCode, 1) << at << r.out;
+      EXPECT_TRUE(Listed() == copy) << at;
+      EXPECT_EQ(Macros(), NextPrevLines("FOO.PAS") + JumpLine("1", std::to_string(c.headRows + 1), "7", "3"))
+          << at;
+      std::vector<std::string> calls = CallsOn(ReadFile(dir / "trace.log"));
+      bool inKernel = std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.rfind("copy_file_range(", 0) == 0 && call.find(") = -1") == std::string::npos;
+      });
+      EXPECT_EQ(inKernel, c.inKernel) << at;
+      ExpectTidy();
+    }
+  }
+  // Without an error line the copy is made and removed, and nothing is
+  // written into it.
+  Options o;
+  o.program = "/usr/bin/strace";
+  o.env["ASAN_OPTIONS"] = "exitcode=86:detect_leaks=0";
+  std::string clean = lines("\n", 3000, 30) + "FOO.PAS is fine\n";
+  // The listing named by its full path, so that strace sees the copy's name.
+  std::string listingName = dir / "ERRORS.LST";
+  std::replace(listingName.begin(), listingName.end(), '/', '\\');
+  Result r = Compile({"-o", dir / "trace.log", "-e", "signal=none", "-e", "trace=openat,write,copy_file_range,unlink",
+                      "-P", dir / "ERRORS.$$$", ProgramPath(), "/O" + listingName, "FOO.PAS"},
+                     clean, o);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Listed(), clean);
+  std::string log = ReadFile(dir / "trace.log");
+  EXPECT_NE(log.find("openat("), std::string::npos) << log;
+  EXPECT_NE(log.find("unlink("), std::string::npos) << log;
+  EXPECT_TRUE(CallsOn(log).empty()) << log;
+  ExpectTidy();
 }
 
 TEST_F(Listing, InterpreterGoneBeforeQmac) {

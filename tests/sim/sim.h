@@ -46,6 +46,15 @@ struct Machine {
   std::vector<char> passMemory;
   bool executedWithPassMemory = false;
   int passMemoryTakes = 0;
+  // A copy inside the system (RawCopyRange) of at most this many bytes a
+  // call; 0: none, as on DOS. How many such calls copied.
+  size_t systemCopyPart = 0;
+  int systemCopies = 0;
+  // A line feed on its own ends a line, as on POSIX.
+  bool loneLineFeed = false;
+  // Bytes written to each file, and the most one read asked for.
+  std::map<std::string, size_t> bytesWritten;
+  size_t largestRead = 0;
   std::vector<Execution> executions;
   std::deque<char> keys;
   bool waitedWithoutKey = false;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -201,9 +202,11 @@ int16_t RawCreate(StrView name) {
 int16_t RawCreateTemp(StrView name) { return RawCreate(name); }
 bool RenameReplaces() { return false; }
 
-char* TakePassMemory(uint16_t bytes) {
-  if (g_machine.passMemory.size() != 0 || g_machine.passMemoryLimit < bytes) return nullptr;
-  g_machine.passMemory.assign(bytes, 0);
+char* TakePassMemory(uint16_t most, uint16_t* bytes) {
+  *bytes = 0;
+  if (g_machine.passMemory.size() != 0 || g_machine.passMemoryLimit == 0) return nullptr;
+  *bytes = static_cast<uint16_t>(std::min<size_t>(most, g_machine.passMemoryLimit));
+  g_machine.passMemory.assign(*bytes, 0);
   ++g_machine.passMemoryTakes;
   return g_machine.passMemory.data();
 }
@@ -215,6 +218,7 @@ int16_t RawRead(int16_t handle, char* buf, uint16_t count) {
   if (h == nullptr || !g_machine.files.count(h->name)) return sim::g_lastError = 6, -1;
   if (h->pos >= g_machine.failReadAfter) return sim::Fail(30), -1;
   const std::string& data = g_machine.files[h->name];
+  g_machine.largestRead = std::max<size_t>(g_machine.largestRead, count);
   size_t n = std::min<size_t>(count, data.size() - std::min(h->pos, data.size()));
   data.copy(buf, n, h->pos);
   h->pos += n;
@@ -226,7 +230,32 @@ bool RawWrite(int16_t handle, const char* buf, uint16_t count) {
   if (h == nullptr) return sim::g_lastError = 6, false;
   if (g_machine.failWrite.count(h->name)) return sim::Fail(39);
   g_machine.files[h->name].append(buf, count);
+  g_machine.bytesWritten[h->name] += count;
   return true;
+}
+
+int16_t RawReadAt(int16_t handle, FileOffset offset, char* buf, uint16_t count) {
+  sim::Handle* h = sim::Get(handle);
+  if (h == nullptr) return sim::g_lastError = 6, -1;
+  size_t pos = h->pos;
+  h->pos = offset;
+  int16_t n = RawRead(handle, buf, count);
+  h->pos = pos;
+  return n;
+}
+
+// A system copy of at most systemCopyPart bytes a call, when it is set.
+FileOffset RawCopyRange(int16_t from, FileOffset offset, int16_t to, FileOffset count) {
+  sim::Handle* in = sim::Get(from);
+  sim::Handle* out = sim::Get(to);
+  if (in == nullptr || out == nullptr || g_machine.systemCopyPart == 0) return 0;
+  if (g_machine.failWrite.count(out->name) || offset >= g_machine.failReadAfter) return 0;
+  const std::string& data = g_machine.files[in->name];
+  size_t n = std::min<size_t>({count, g_machine.systemCopyPart, data.size() - std::min<size_t>(offset, data.size())});
+  g_machine.files[out->name].append(data, offset, n);
+  g_machine.bytesWritten[out->name] += n;
+  ++g_machine.systemCopies;
+  return n;
 }
 
 bool RawClose(int16_t handle) {
@@ -265,4 +294,4 @@ EntryKind KindOfName(StrView name) { return KindOfEntry(name); }
 int16_t RawCreateNew(StrView name) { return RawCreate(name); }
 bool LockWorkFolders(const StrView*, uint8_t, bool) { return true; }
 
-bool LoneLineFeedEndsLine() { return false; }
+bool LoneLineFeedEndsLine() { return g_machine.loneLineFeed; }

@@ -117,3 +117,71 @@ TEST(ShortString, DecimalCounterNeverWraps) {
   StrIncrementDecimal(small.Ref());
   EXPECT_EQ(S(small), "99");
 }
+
+// Counts of lines taken in bulk are added the same way, digit by digit.
+TEST(ShortString, DecimalCounterAddsCounts) {
+  struct Case { const char* start; uint32_t add; const char* sum; } cases[] = {
+      {"", 0, ""}, {"", 7, "7"}, {"5", 5, "10"}, {"99", 1, "100"}, {"123", 4294967295u, "4294967418"},
+      {"9999999990", 9, "9999999999"}, {"9999999990", 10, "9999999999"}, {"1", 4294967295u, "4294967296"}};
+  for (const Case& c : cases) {
+    ShortString<10> counter;
+    counter.Assign(c.start);
+    StrAddDecimal(counter.Ref(), c.add);
+    EXPECT_EQ(S(counter), c.sum) << c.start << " + " << c.add;
+  }
+  // Against one at a time.
+  ShortString<10> bulk, single;
+  for (uint32_t add : {3u, 97u, 1000u, 0u, 12345u, 1u}) {
+    StrAddDecimal(bulk.Ref(), add);
+    for (uint32_t i = 0; i < add; ++i) StrIncrementDecimal(single.Ref());
+    EXPECT_EQ(S(bulk), S(single));
+  }
+}
+
+// The line ends counted in bulk against a plain model, over texts of line
+// ends, set bytes and letters at every place of the wide blocks.
+TEST(ShortString, CountLineEndsAgainstAModel) {
+  const char bytes[] = "\r\n\r\n.Fxxxxf\x1A";
+  const std::string sets[] = {"", ".", "Ff", ".\x1A", "Ff\x1A"};
+  uint32_t seed = 777;
+  for (int round = 0; round < 20000; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    size_t n = (seed >> 16) % 120;
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += bytes[(seed >> 16) % (sizeof bytes - 1)];
+    }
+    if (!text.empty() && text.back() == '\r') text.back() = 'x';  // no CR in front of the end
+    const std::string& set = sets[round % 5];
+    bool lfEnds = (round / 5) % 2 == 1;
+    // The model: a byte at a time.
+    uint32_t lines = 0;
+    bool odd = false;
+    size_t lineStart = 0, at = 0;
+    while (at < text.size()) {
+      char c = text[at];
+      if (c == '\r' || (lfEnds && c == '\n')) {
+        ++lines;
+        ++at;
+        if (c == '\r' && text[at] == '\n')
+          ++at;
+        else
+          odd = true;
+        lineStart = at;
+      } else if (set.find(c) != std::string::npos) {
+        break;
+      } else {
+        ++at;
+      }
+    }
+    LineRun run{0, false, text.data()};
+    const char* stop = CountLineEnds(text.data(), text.data() + text.size(), set.data(),
+                                     static_cast<uint8_t>(set.size()), lfEnds, run);
+    std::string shown = "round " + std::to_string(round);
+    ASSERT_EQ(stop - text.data(), static_cast<long>(at)) << shown;
+    ASSERT_EQ(run.lines, lines) << shown;
+    ASSERT_EQ(run.odd, odd) << shown;
+    ASSERT_EQ(run.lineStart - text.data(), static_cast<long>(lineStart)) << shown;
+  }
+}
