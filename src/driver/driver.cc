@@ -87,8 +87,9 @@ void CompileSequence() {
     EmptyMacroFile();
     return;
   }
-  if (cap::kCommandStatusCounts && end == ChildEnd::Break) {
-    // The user's Ctrl-C: the listing stays as it was left, no stale macros.
+  if (cap::kCommandStatusCounts && (end == ChildEnd::Break || end == ChildEnd::Stopped)) {
+    // The user's Ctrl-C, or the run told to end: the listing stays as it
+    // was left, no stale macros.
     EmptyMacroFile();
     g_run.exitCode = kExitBreak;
     return;

@@ -182,6 +182,12 @@ void FinishWithMacros() {
     else
       FileDelete(g_run.tempFileName.View());
     if (!NoErrorYet()) return;
+    if (cap::kCommandStatusCounts && end == ChildEnd::Stopped) {
+      // The run was told to end while QMAC ran: no stale macro file.
+      NoMacroFileFromQmac(madeHere);
+      g_run.exitCode = kExitBreak;
+      return;
+    }
     if (cap::kCommandStatusCounts && end != ChildEnd::Ok) {
       // What a failed QMAC left is no macro file.
       ReportCommandFailure(false);

@@ -43,8 +43,10 @@ bool FindRegularFile(StrView name, StrRef found);
 uint16_t ExecuteProgram(StrView path, StrView tail);
 // How the program that ExecuteProgram started last ended. Break: ended by
 // SIGINT or SIGQUIT, or with status 130 or 131 (a shell's report of them).
+// Stopped: the run itself was told to end (SIGTERM, SIGHUP) while the child
+// ran, and passed it on; the run ends with 255 once it has tidied up.
 // DOS does not look at the status and answers Ok (cap::kCommandStatusCounts).
-enum class ChildEnd : uint8_t { Ok, Break, Failed };
+enum class ChildEnd : uint8_t { Ok, Break, Failed, Stopped };
 ChildEnd LastChildEnd();
 // That end as text: "exit status N" or "signal NAME".
 void DescribeLastChildEnd(StrRef out);

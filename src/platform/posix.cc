@@ -333,6 +333,7 @@ uint16_t ExecuteProgram(StrView path, StrView tail) {
 }
 
 ChildEnd LastChildEnd() {
+  if (g_endAfterChild) return ChildEnd::Stopped;
   int s = g_childStatus;
   if (WIFSIGNALED(s)) return WTERMSIG(s) == SIGINT || WTERMSIG(s) == SIGQUIT ? ChildEnd::Break : ChildEnd::Failed;
   int code = WEXITSTATUS(s);
@@ -361,10 +362,9 @@ void DescribeLastChildEnd(StrRef out) {
 }
 
 void HandBackVectors() { SetBreakHandling(true); }
-void RetakeVectors() {
-  SetBreakHandling(false);
-  if (g_endAfterChild) EndBySignal();
-}
+// A SIGTERM or SIGHUP that came while the child ran ends the run: the core
+// tidies up on ChildEnd::Stopped (no stale macro file), then exits 255.
+void RetakeVectors() { SetBreakHandling(false); }
 
 bool AppendCommandValue(StrRef out, StrView value, bool isFileName) {
   return AppendShellValue(out, value, isFileName);

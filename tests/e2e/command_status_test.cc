@@ -225,7 +225,20 @@ TEST(CommandStatus, TermOrHangupWhileTheCompilerRunsStopsTheRun) {
     EXPECT_EQ(ReadFile(f.dir / "out.txt"), f.TpcLine());
     EXPECT_EQ(ReadFile(f.dir / "ERRORS.LST"), "FOO.PAS(3,4) Error: x\n");
     EXPECT_FALSE(Exists(f.dir / "qmac.ran"));
+    EXPECT_EQ(ReadFile(f.dir / "ERRORS.MAC"), "") << "a stale macro file";
     f.ExpectNoWorkFiles();
+
+    // The same while QMAC runs: what it began is no macro file.
+    Folder q("echo 'FOO.PAS(3,4) Error: x'\n");
+    WriteScript(q.dir.Bin() + "/QMAC", "printf 'half' > \"$1\"\n: > started\n"
+                                       "i=0\nwhile [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n");
+    run = StartProgram(q.dir, {"/P-", "FOO.PAS"}, "/bin/sh", q.dir / "out.txt");
+    for (int i = 0; i < 3000 && !Exists(q.dir / "started"); ++i) usleep(10 * 1000);
+    ASSERT_TRUE(Exists(q.dir / "started"));
+    kill(run, sig);
+    EXPECT_EQ(ExitCodeWithin30s(run), 255);
+    EXPECT_EQ(ReadFile(q.dir / "ERRORS.MAC"), "");
+    q.ExpectNoWorkFiles();
   }
 }
 
