@@ -142,10 +142,8 @@ TEST(CommandLine, OptionsThatNoTemplateUses) {
   Recorder(dir, "QMAC");
   WriteFile(dir / "shapes.c", "");
   WriteFile(dir / "FOO.PAS", "");
-  std::string posix = dir / "zodadudi-posix";
-  std::string apply = std::string("'") + ZODADUDI_INSTALLER + "' apply '" + ProgramPath() + "' '" +
-                      ZODADUDI_SOURCE_DIR + "/presets/posix.toml' --output '" + posix + "'";
-  ASSERT_EQ(system(apply.c_str()), 0);
+  std::string posix = PosixProgram(dir);
+  ASSERT_FALSE(posix.empty());
 
   // The row of c takes $1 to $9: the five options of a real build go to
   // gcc, a tenth fits nowhere.

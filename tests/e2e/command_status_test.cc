@@ -50,14 +50,6 @@ std::string Interpreter(const TempDir& dir, const std::string& end, const std::s
   return path;
 }
 
-// A copy of the program with presets/posix.toml installed.
-std::string PosixProgram(const TempDir& dir) {
-  std::string posix = dir / "zodadudi-posix";
-  std::string install = std::string("'") + ZODADUDI_INSTALLER + "' apply '" + ProgramPath() + "' '" +
-                        ZODADUDI_SOURCE_DIR + "/presets/posix.toml' --output '" + posix + "'";
-  if (system(install.c_str()) != 0) ADD_FAILURE() << install;
-  return posix;
-}
 
 }  // namespace
 

@@ -59,6 +59,15 @@ void WriteScript(const std::string& path, const std::string& body) {
   chmod(path.c_str(), 0755);
 }
 
+std::string PosixProgram(const TempDir& dir) {
+  std::string posix = dir / "zodadudi-posix";
+  std::string install = std::string("'") + ZODADUDI_INSTALLER + "' apply '" + ProgramPath() + "' '" +
+                        ZODADUDI_SOURCE_DIR + "/presets/posix.toml' --output '" + posix + "'";
+  if (system(install.c_str()) == 0) return posix;
+  ADD_FAILURE() << install;
+  return "";
+}
+
 std::string CopyProgram(const TempDir& dir) {
   std::string copy = dir / "zodadudi-copy";
   WriteFile(copy, ReadFile(ProgramPath()));

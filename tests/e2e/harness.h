@@ -52,6 +52,9 @@ void WriteScript(const std::string& path, const std::string& body);
 std::string ProgramPath();
 // A copy of the built program whose configuration block can be patched.
 std::string CopyProgram(const TempDir& dir);
+// A copy of the built program in dir with presets/posix.toml installed;
+// empty (and a test failure) when the installer refused.
+std::string PosixProgram(const TempDir& dir);
 // Offset of the configuration block in a program file (the start marker's
 // length byte), or -1 when the marker is not there exactly once.
 long FindBlock(const std::string& image);

@@ -85,10 +85,8 @@ TEST(Messages, TheClosingLine) {
 // The program set up for POSIX lists every error in ./errors.err.
 TEST(Messages, TheClosingLineOfThePosixSetUp) {
   TempDir dir;
-  std::string posix = dir / "zodadudi-posix";
-  std::string apply = std::string("'") + ZODADUDI_INSTALLER + "' apply '" + ProgramPath() + "' '" +
-                      ZODADUDI_SOURCE_DIR + "/presets/posix.toml' --output '" + posix + "'";
-  ASSERT_EQ(system(apply.c_str()), 0);
+  std::string posix = PosixProgram(dir);
+  ASSERT_FALSE(posix.empty());
   std::string listing;
   for (int i = 1; i <= 15; ++i) listing += "shapes.c:" + std::to_string(i) + ":2: error: e\n";
   WriteFile(dir / "listing.in", listing);
@@ -105,10 +103,8 @@ TEST(Messages, TheClosingLineOfThePosixSetUp) {
 // each, a file's errors apart.
 TEST(Messages, TheClosingLineCountsEveryFile) {
   TempDir dir;
-  std::string posix = dir / "zodadudi-posix";
-  std::string apply = std::string("'") + ZODADUDI_INSTALLER + "' apply '" + ProgramPath() + "' '" +
-                      ZODADUDI_SOURCE_DIR + "/presets/posix.toml' --output '" + posix + "'";
-  ASSERT_EQ(system(apply.c_str()), 0);
+  std::string posix = PosixProgram(dir);
+  ASSERT_FALSE(posix.empty());
   std::string listing;
   for (int round = 1; round <= 2; ++round)
     for (int i = 0; i < 1100; ++i) {
