@@ -65,8 +65,8 @@ def main():
     for name, _ in commands:
         row(name, walls[name], base)
     for p in passes:
-        name, spec = p.split("=", 1)
-        pair, _, against = spec.partition(":")
+        name, measure = p.split("=", 1)
+        pair, _, against = measure.partition(":")
         a, b = pair.split("-")
         diffs = [x - y for x, y in zip(walls[a], walls[b])]
         m = statistics.median(diffs)
