@@ -160,37 +160,9 @@ pid_t StartProgram(const TempDir& dir, const std::vector<std::string>& args, con
   all.insert(all.end(), args.begin(), args.end());
   std::vector<std::string> env{"PATH=" + dir.Bin() + ":/usr/bin:/bin", "COMSPEC=" + comspec,
                                "XDG_CONFIG_HOME=" + dir.path()};
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv, envp;
-    for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    if (chdir(dir.path().c_str()) != 0) _exit(120);
-    int null = open("/dev/null", O_RDWR);
-    int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(null, 0);
-    dup2(to, 1);
-    dup2(null, 2);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(121);
-  }
-  return pid;
+  return StartInBackground(dir.path(), all, env, out, "");
 }
 
-// Its exit code; -1 for a signal, or when it still runs after 30 s (then
-// it is killed).
-int ExitCodeWithin30s(pid_t pid) {
-  int status = 0;
-  for (int i = 0; i < 3000; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    usleep(10 * 1000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
 
 }  // namespace
 

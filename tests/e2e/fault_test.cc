@@ -330,24 +330,7 @@ namespace {
 // /dev/null; gives its pid.
 pid_t Start(const std::string& cwd, const std::vector<std::string>& args,
             const std::vector<std::string>& env) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    if (chdir(cwd.c_str()) != 0) _exit(120);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    setpgid(0, 0);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(121);
-  }
-  setpgid(pid, pid);
-  return pid;
+  return StartInBackground(cwd, args, env, "", "", true);
 }
 
 int ExitCodeOf(pid_t pid) {

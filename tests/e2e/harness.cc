@@ -59,6 +59,42 @@ void WriteScript(const std::string& path, const std::string& body) {
   chmod(path.c_str(), 0755);
 }
 
+int StartInBackground(const std::string& cwd, const std::vector<std::string>& argv,
+                      const std::vector<std::string>& env, const std::string& out,
+                      const std::string& err, bool newGroup) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (chdir(cwd.c_str()) != 0) _exit(120);
+    int null = open("/dev/null", O_RDWR);
+    int to = out.empty() ? null : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int errTo = err.empty() ? null : err == out ? to : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(to, 1);
+    dup2(errTo, 2);
+    if (newGroup) setpgid(0, 0);
+    execve(args[0], args.data(), envp.data());
+    _exit(121);
+  }
+  if (newGroup) setpgid(pid, pid);
+  return pid;
+}
+
+int ExitCodeWithin30s(int pid) {
+  int status = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(10 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
 std::string PosixProgram(const TempDir& dir) {
   std::string posix = dir / "zodadudi-posix";
   std::string install = std::string("'") + ZODADUDI_INSTALLER + "' apply '" + ProgramPath() + "' '" +

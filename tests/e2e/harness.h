@@ -52,6 +52,16 @@ void WriteScript(const std::string& path, const std::string& body);
 std::string ProgramPath();
 // A copy of the built program whose configuration block can be patched.
 std::string CopyProgram(const TempDir& dir);
+// Starts a program in the background in cwd, stdin from /dev/null, stdout
+// into out and stderr into err ("" for /dev/null; the same name for one
+// file); with newGroup in a process group of its own. Gives its pid.
+int StartInBackground(const std::string& cwd, const std::vector<std::string>& argv,
+                      const std::vector<std::string>& env, const std::string& out,
+                      const std::string& err, bool newGroup = false);
+// Its exit code; -1 for a signal, or when it still runs after 30 s (then it
+// is killed).
+int ExitCodeWithin30s(int pid);
+
 // A copy of the built program in dir with presets/posix.toml installed;
 // empty (and a test failure) when the installer refused.
 std::string PosixProgram(const TempDir& dir);

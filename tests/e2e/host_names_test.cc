@@ -34,10 +34,8 @@ void MakeDirs(const std::string& path) {
 class HostNames : public ::testing::Test {
  protected:
   void SetUp() override {
-    posix = dir / "zodadudi-posix";
-    std::string cmd = std::string("'") + ZODADUDI_INSTALLER + "' apply '" + ProgramPath() + "' '" +
-                      ZODADUDI_SOURCE_DIR + "/presets/posix.toml' --output '" + posix + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
+    posix = PosixProgram(dir);
+    ASSERT_FALSE(posix.empty());
   }
   Result Run(const std::string& cwd, std::vector<std::string> args,
              std::map<std::string, std::string> env = {}) {

@@ -155,23 +155,7 @@ bool WaitFor(const std::function<bool()>& done) {
 // into out.
 pid_t StartRun(const std::string& cwd, const std::vector<std::string>& args, const std::string& out,
                const std::vector<std::string>& env) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    if (chdir(cwd.c_str()) != 0) _exit(120);
-    int null = open("/dev/null", O_RDONLY);
-    int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(null, 0);
-    dup2(to, 1);
-    dup2(to, 2);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(121);
-  }
-  return pid;
+  return StartInBackground(cwd, args, env, out, out);
 }
 
 int ExitCodeOf(pid_t pid) {
@@ -180,26 +164,12 @@ int ExitCodeOf(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The same for a run that may hang: one still running after 30 s is killed
-// (-1).
-int ExitCodeWithin30s(pid_t pid) {
-  int status = 0;
-  for (int i = 0; i < 3000; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    usleep(10 * 1000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
 
 class SharedFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    posix = dir / "zodadudi-posix";
-    std::string cmd = std::string("'") + ZODADUDI_INSTALLER + "' apply '" + ProgramPath() + "' '" +
-                      ZODADUDI_SOURCE_DIR + "/presets/posix.toml' --output '" + posix + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
+    posix = PosixProgram(dir);
+    ASSERT_FALSE(posix.empty());
     // A stand-in gcc: its arguments kept, one error on its error stream.
     WriteScript(dir.Bin() + "/gcc",
                 "printf '%s\\n' \"$@\" > gcc.args\necho \"$2:3:7: error: oops\" >&2\n");
