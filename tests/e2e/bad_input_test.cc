@@ -170,8 +170,9 @@ TEST(BadInput, Matrix) {
       ASSERT_EQ(symlink("/dev/full", (dir / "ERRORS.$$$").c_str()), 0);
     if (c.asNobody && geteuid() == 0) {
       chmod(dir.Bin().c_str(), 0755);
+      // A copy in the folder: nobody may not reach the build tree.
       o.args.insert(o.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                                     o.program.empty() ? ProgramPath() : o.program});
+                                     o.program.empty() ? CopyProgram(dir) : o.program});
       o.program = "/usr/bin/setpriv";
     }
 

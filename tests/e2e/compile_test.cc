@@ -409,8 +409,9 @@ TEST(Compile, StoppedRunsLeaveNoStaleMacroFile) {
         chmod(dir.Bin().c_str(), 0755);
         ASSERT_EQ(chown((dir / "ro/ERRORS.LST").c_str(), 65534, 65534), 0);
         if (before) ASSERT_EQ(chown((dir / "ERRORS.MAC").c_str(), 65534, 65534), 0);
+        // A copy in the folder: nobody may not reach the build tree.
         o.args.insert(o.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                                       ProgramPath()});
+                                       CopyProgram(dir)});
         o.program = "/usr/bin/setpriv";
       }
       o.timeoutSeconds = 20;
